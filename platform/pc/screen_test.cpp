@@ -1,0 +1,33 @@
+#include "platform/pc/screen.h"
+
+#include <gtest/gtest.h>
+
+namespace pc {
+namespace {
+
+TEST(Screen, WritesAreClippedAndTheLastCellIsWritable) {
+  Screen s;
+  s.Write(25, 78, "ABCD", 0x1E);
+  EXPECT_EQ(s.Get(25, 80), (Cell{'C', 0x1E}));
+  EXPECT_EQ(s.RowText(25).substr(77), "ABC");
+  s.Write(26, 1, "X", 0x07);  // off screen: nothing happens
+  EXPECT_EQ(s.RowText(1), std::string(80, ' '));
+}
+
+TEST(Screen, SaveRestoreAndScroll) {
+  Screen s;
+  Rect r{2, 2, 4, 5};
+  s.Write(2, 2, "abcd", 0x07);
+  s.Write(3, 2, "efgh", 0x07);
+  auto saved = s.Save(r);
+  s.ScrollUp(r, 1, 0x70);
+  EXPECT_EQ(s.RowText(2).substr(1, 4), "efgh");
+  EXPECT_EQ(s.Get(4, 2), (Cell{' ', 0x70}));
+  s.Restore(r, saved);
+  EXPECT_EQ(s.RowText(2).substr(1, 4), "abcd");
+  s.ScrollDown(r, 5, 0x07);
+  EXPECT_EQ(s.RowText(3).substr(1, 4), "    ");
+}
+
+}  // namespace
+}  // namespace pc
