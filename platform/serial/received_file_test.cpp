@@ -1,0 +1,150 @@
+#include "platform/serial/received_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/serial/status.h"
+#include "platform/serial/testing/temp_dir.h"
+
+namespace serial {
+namespace {
+
+using testing::ReadFileOrDie;
+using testing::TempDir;
+using testing::WriteFile;
+
+TEST(SafeReceiveName, KeepsOnlyABaseNameAndRefusesTheRest) {
+  struct Case {
+    std::string in;
+    std::string out;  // "" = refused
+  } cases[] = {
+      {"data.bin", "data.bin"},
+      {"/etc/x", "x"},
+      {"..\\x", "x"},
+      {"../../x", "x"},
+      {"C:\\DOS\\FILE.TXT", "FILE.TXT"},
+      {"C:FILE.TXT", "FILE.TXT"},
+      {"a b.Txt", "a b.Txt"},
+      {"dir/", ""},
+      {"..", ""},
+      {".", ""},
+      {"x/..", ""},
+      {"", ""},
+      {"C:", ""},
+      {std::string("a\x01") + "b", ""},
+      {"bell\x07", ""},
+      {"del\x7f", ""},
+      {std::string(255, 'a'), std::string(255, 'a')},
+      {std::string(256, 'a'), ""},
+      // The practice's own files, whatever the case and directory.
+      {"PATIENTS.DAT", ""},
+      {"patients.ix", ""},
+      {"Patients", ""},
+      {"sub/PROVIDER.DAT", ""},
+      {"ARCHIVE.DAT", ""},
+      {"ptrecno", ""},
+      {"COMMFIG.DAT", ""},
+      {"Release.FRM", ""},
+      {"PTINTAKE.FRM", ""},
+      {"JUNK.SWP", ""},
+      {"zeb4", ""},
+      {"ZEBLINK.EXE", ""},
+      {"zebinst", ""},
+      {"ZEB.EXE", ""},
+      {"PATIENTSX.DAT", "PATIENTSX.DAT"},
+      {"ARCHIVE.BAK", "ARCHIVE.BAK"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SafeReceiveName(c.in), c.out) << c.in;
+}
+
+const std::vector<uint8_t> kOld = {'o', 'l', 'd', '\n'};
+const std::vector<uint8_t> kNew = {'n', 'e', 'w', ' ', 'd', 'a', 't', 'a'};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(ReceivedFile, CommitReplacesTheTargetAndKeepsItsMode) {
+  TempDir dir;
+  WriteFile(dir / "f.txt", kOld);
+  chmod((dir / "f.txt").c_str(), 0640);
+  ReceivedFile f;
+  ASSERT_EQ(f.OpenPeerNamed(dir.path(), "../f.txt"), kStatusOk);
+  ASSERT_EQ(f.Write(kNew.data(), 3), kStatusOk);
+  ASSERT_EQ(f.Write(kNew.data() + 3, kNew.size() - 3), kStatusOk);
+  EXPECT_EQ(ReadFileOrDie(dir / "f.txt"), kOld);  // untouched until the commit
+  ASSERT_EQ(f.Commit(1000000000), kStatusOk);
+  EXPECT_EQ(ReadFileOrDie(dir / "f.txt"), kNew);
+  EXPECT_EQ(ModeOf(dir / "f.txt"), 0640u);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"f.txt"});
+  struct stat st;
+  stat((dir / "f.txt").c_str(), &st);
+  EXPECT_EQ(st.st_mtime, 1000000000);
+}
+
+TEST(ReceivedFile, ANewFileIsOwnerOnly) {
+  TempDir dir;
+  ReceivedFile f;
+  ASSERT_EQ(f.OpenPeerNamed(dir.path(), "new.bin"), kStatusOk);
+  ASSERT_EQ(f.Commit(), kStatusOk);
+  EXPECT_EQ(ModeOf(dir / "new.bin"), 0600u);
+  EXPECT_TRUE(ReadFileOrDie(dir / "new.bin").empty());
+}
+
+TEST(ReceivedFile, AnAbandonedFileLeavesTheOldOneAndNoTemporary) {
+  TempDir dir;
+  WriteFile(dir / "f.txt", kOld);
+  {
+    ReceivedFile f;
+    ASSERT_EQ(f.OpenPeerNamed(dir.path(), "f.txt"), kStatusOk);
+    ASSERT_EQ(f.Write(kNew.data(), kNew.size()), kStatusOk);
+    EXPECT_EQ(dir.List().size(), 2u);  // the temporary file beside the target
+  }
+  EXPECT_EQ(ReadFileOrDie(dir / "f.txt"), kOld);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"f.txt"});
+}
+
+TEST(ReceivedFile, ASymlinkAtTheNameIsReplacedNotFollowed) {
+  TempDir dir, elsewhere;
+  WriteFile(elsewhere / "victim", kOld);
+  ASSERT_EQ(symlink((elsewhere / "victim").c_str(), (dir / "link").c_str()), 0);
+  ReceivedFile f;
+  ASSERT_EQ(f.OpenPeerNamed(dir.path(), "link"), kStatusOk);
+  ASSERT_EQ(f.Write(kNew.data(), kNew.size()), kStatusOk);
+  ASSERT_EQ(f.Commit(), kStatusOk);
+  EXPECT_EQ(ReadFileOrDie(elsewhere / "victim"), kOld);
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "link").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadFileOrDie(dir / "link"), kNew);
+}
+
+TEST(ReceivedFile, RefusalsCreateNothing) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+  ReceivedFile f;
+  EXPECT_EQ(f.OpenPeerNamed(dir.path(), "PATIENTS.DAT"), kStatusNameRefused);
+  EXPECT_EQ(f.OpenPeerNamed(dir.path(), "../.."), kStatusNameRefused);
+  EXPECT_EQ(f.OpenPeerNamed(dir.path(), "sub"), kStatusFileCreateFailed);  // a directory
+  EXPECT_EQ(f.OpenPeerNamed(dir / "missing", "x"), kStatusFileCreateFailed);
+  EXPECT_EQ(f.OpenLocalPath(dir.path() + "/"), kStatusNoFilename);
+  EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"sub"});
+}
+
+// The local user may name any place and any file, the practice's included.
+TEST(ReceivedFile, ALocalPathNamesItsOwnDirectory) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
+  ReceivedFile f;
+  ASSERT_EQ(f.OpenLocalPath(dir / "sub/PATIENTS.DAT"), kStatusOk);
+  ASSERT_EQ(f.Write(kNew.data(), kNew.size()), kStatusOk);
+  ASSERT_EQ(f.Commit(), kStatusOk);
+  EXPECT_EQ(ReadFileOrDie(dir / "sub/PATIENTS.DAT"), kNew);
+}
+
+}  // namespace
+}  // namespace serial
