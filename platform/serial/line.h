@@ -14,6 +14,17 @@ class Line {
   // Takes one received byte, waiting at most `timeout_ms` (0: only what is
   // already there). False when none came in time or the line failed.
   virtual bool ReadByte(uint8_t& byte, int timeout_ms) = 0;
+  // Takes up to `n` received bytes: waits at most `timeout_ms` for the first,
+  // then takes only what is already there. Returns how many were taken (0: none
+  // came in time or the line failed). Lines with a buffer of their own replace
+  // this with a faster form.
+  virtual size_t ReadSome(uint8_t* data, size_t n, int timeout_ms) {
+    size_t got = 0;
+    if (n == 0 || !ReadByte(data[0], timeout_ms)) return 0;
+    for (got = 1; got < n && ReadByte(data[got], 0); ++got) {
+    }
+    return got;
+  }
   // Queues `n` bytes for sending, waiting while flow control holds the line.
   // False when the line failed or the abort procedure asked to stop.
   virtual bool Write(const uint8_t* data, size_t n) = 0;
