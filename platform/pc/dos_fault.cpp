@@ -1,0 +1,46 @@
+#include "platform/pc/dos_fault.h"
+
+namespace pc {
+namespace {
+
+uint64_t calls = 0;
+uint64_t armed_at = 0;  // 0: nothing armed
+DosFault armed = DosFault::kNone;
+bool fired = false;
+
+}  // namespace
+
+void ArmDosFault(uint64_t call, DosFault fault) {
+  calls = 0;
+  armed_at = fault == DosFault::kNone ? 0 : call;
+  armed = fault;
+  fired = false;
+}
+
+void ResetDosCallCount() {
+  ArmDosFault(0, DosFault::kNone);
+}
+
+uint64_t DosCallCount() {
+  return calls;
+}
+
+bool DosFaultFired() {
+  return fired;
+}
+
+namespace internal {
+
+DosFault CountDosCall(bool is_write) {
+  ++calls;
+  if (armed_at == 0 || calls < armed_at) return DosFault::kNone;
+  if (armed == DosFault::kShortWrite && !is_write) return DosFault::kNone;
+  DosFault f = armed;
+  armed_at = 0;
+  armed = DosFault::kNone;
+  fired = true;
+  return f;
+}
+
+}  // namespace internal
+}  // namespace pc

@@ -1,0 +1,447 @@
+#include "platform/pc/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/pc/dos_error.h"
+#include "platform/pc/dos_fault.h"
+#include "platform/pc/dos_name.h"
+#include "platform/pc/drive_map.h"
+
+namespace pc {
+namespace {
+
+constexpr char kAttrXattr[] = "user.dos.attrib";
+constexpr uint8_t kStoredAttrs = kAttrHidden | kAttrSystem | kAttrArchive;
+
+// Hidden, system and archive bits of files on file systems without extended
+// attributes, by (device, inode). Seen only by this process.
+std::map<std::pair<dev_t, ino_t>, uint8_t>& FallbackAttrs() {
+  static std::map<std::pair<dev_t, ino_t>, uint8_t> table;
+  return table;
+}
+
+// The fault armed for this call, turned into its DOS result; 0 when none.
+uint16_t Fault(DosFault f) {
+  switch (f) {
+    case DosFault::kIoError:
+      return DosFail(EIO);
+    case DosFault::kDriveNotReady:
+      DosRefuse(kDosDriveNotReady);
+      return RaiseDriveNotReady();
+    default:
+      return kDosOk;
+  }
+}
+
+// Counts a DOS call; the DOS error of an injected fault, else 0.
+uint16_t Injected() {
+  return Fault(internal::CountDosCall(false));
+}
+
+uint8_t StoredAttrs(const std::string& host, const struct stat& st) {
+  char buf[16];
+  ssize_t n = getxattr(host.c_str(), kAttrXattr, buf, sizeof buf - 1);
+  if (n >= 0) {
+    buf[n] = 0;
+    return static_cast<uint8_t>(std::strtoul(buf, nullptr, 16)) & kStoredAttrs;
+  }
+  if (errno == ENOTSUP) {
+    auto it = FallbackAttrs().find({st.st_dev, st.st_ino});
+    return it == FallbackAttrs().end() ? 0 : it->second;
+  }
+  return 0;
+}
+
+int StoreAttrs(const std::string& host, const struct stat& st, uint8_t bits) {
+  bits &= kStoredAttrs;
+  int rc;
+  if (bits == 0) {
+    rc = removexattr(host.c_str(), kAttrXattr);
+    if (rc != 0 && errno == ENODATA) rc = 0;
+  } else {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", bits);
+    rc = setxattr(host.c_str(), kAttrXattr, text, std::char_traits<char>::length(text), 0);
+  }
+  if (rc != 0 && errno == ENOTSUP) {
+    if (bits == 0)
+      FallbackAttrs().erase({st.st_dev, st.st_ino});
+    else
+      FallbackAttrs()[{st.st_dev, st.st_ino}] = bits;
+    rc = 0;
+  }
+  return rc;
+}
+
+uint8_t AttrsOf(const std::string& host, const struct stat& st) {
+  uint8_t a = StoredAttrs(host, st);
+  if (S_ISDIR(st.st_mode)) a |= kAttrDirectory;
+  if ((st.st_mode & S_IWUSR) == 0) a |= kAttrReadOnly;
+  return a;
+}
+
+template <typename F>
+auto NoIntr(F f) {
+  decltype(f()) rc;
+  do rc = f();
+  while (rc < 0 && errno == EINTR);
+  return rc;
+}
+
+uint16_t CreateWith(std::string_view name, uint8_t attr, int& handle, Privacy privacy,
+                    bool must_be_new) {
+  handle = -1;
+  if (attr & ~(kAttrReadOnly | kStoredAttrs)) return DosRefuse(kDosAccessDenied);
+  std::string host;
+  if (uint16_t e = ResolveDosName(name, NameUse::kCreate, host)) return e;
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0) {
+    if (must_be_new) return DosRefuse(kDosFileExists);
+    if (S_ISDIR(st.st_mode)) return DosRefuse(kDosAccessDenied);
+    if (AttrsOf(host, st) & (kAttrReadOnly | kAttrHidden | kAttrSystem))
+      return DosRefuse(kDosAccessDenied);
+  }
+  const bool owner_only = privacy == Privacy::kPrivate || IsPrivateFileName(name);
+  const int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | (must_be_new ? O_EXCL : 0);
+  int fd = NoIntr([&] { return open(host.c_str(), flags, owner_only ? 0600 : 0666); });
+  if (fd < 0) return DosFail(errno);
+  if (fstat(fd, &st) != 0 || StoreAttrs(host, st, attr) != 0 ||
+      ((attr & kAttrReadOnly) && fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0)) {
+    int err = errno;
+    close(fd);
+    return DosFail(err);
+  }
+  handle = fd;
+  return kDosOk;
+}
+
+// "Drive not ready" from the host shows as the not-ready condition, as the
+// critical-error handler raised it.
+uint16_t FailNow() {
+  return DosFail(errno);
+}
+
+}  // namespace
+
+uint16_t DosOpen(std::string_view name, uint8_t mode, int& handle) {
+  if (uint16_t injected = Injected()) return injected;
+  handle = -1;
+  int flags;
+  switch (mode & 0x07) {
+    case kOpenRead:
+      flags = O_RDONLY;
+      break;
+    case kOpenWrite:
+      flags = O_WRONLY;
+      break;
+    case kOpenReadWrite:
+      flags = O_RDWR;
+      break;
+    default:
+      return DosRefuse(kDosInvalidAccess);
+  }
+  const uint8_t share = mode & 0x70;
+  if (share > kShareDenyNone || (mode & 0x08)) return DosRefuse(kDosInvalidAccess);
+  std::string host;
+  if (uint16_t e = ResolveDosName(name, NameUse::kExisting, host)) return e;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return FailNow();
+  if (S_ISDIR(st.st_mode)) return DosRefuse(kDosAccessDenied);
+  if (flags != O_RDONLY && (st.st_mode & S_IWUSR) == 0) return DosRefuse(kDosAccessDenied);
+  int fd = NoIntr([&] { return open(host.c_str(), flags | O_CLOEXEC); });
+  if (fd < 0) return FailNow();
+  if (share != kShareCompat) {
+    int op = (share == kShareDenyNone ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    if (NoIntr([&] { return flock(fd, op); }) != 0) {
+      int err = errno;
+      close(fd);
+      return DosFail(err);
+    }
+  }
+  handle = fd;
+  return kDosOk;
+}
+
+uint16_t DosCreate(std::string_view name, uint8_t attr, int& handle, Privacy privacy) {
+  if (uint16_t injected = Injected()) return injected;
+  return CreateWith(name, attr, handle, privacy, false);
+}
+
+uint16_t DosCreateNew(std::string_view name, uint8_t attr, int& handle, Privacy privacy) {
+  if (uint16_t injected = Injected()) return injected;
+  return CreateWith(name, attr, handle, privacy, true);
+}
+
+uint16_t DosClose(int handle) {
+  if (uint16_t injected = Injected()) return injected;
+  if (handle < 0) return DosFail(EBADF);
+  // Linux releases the descriptor even when close reports EINTR, so it is
+  // never retried.
+  if (close(handle) != 0 && errno != EINTR) return FailNow();
+  return kDosOk;
+}
+
+uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (uint16_t injected = Injected()) return injected;
+  auto* p = static_cast<char*>(buffer);
+  while (got < count) {
+    ssize_t n = NoIntr([&] { return read(handle, p + got, count - got); });
+    if (n < 0) {
+      // A handle open for writing only: DOS calls that "access denied".
+      if (errno == EBADF && fcntl(handle, F_GETFL) >= 0) return DosFail(EACCES);
+      return FailNow();
+    }
+    if (n == 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  return kDosOk;
+}
+
+uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put) {
+  put = 0;
+  DosFault f = internal::CountDosCall(true);
+  if (f == DosFault::kShortWrite)
+    count /= 2;
+  else if (uint16_t injected = Fault(f))
+    return injected;
+  const auto* p = static_cast<const char*>(buffer);
+  while (put < count) {
+    ssize_t n = NoIntr([&] { return write(handle, p + put, count - put); });
+    if (n < 0) {
+      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+        DosFail(errno);
+        return kDosOk;
+      }
+      if (errno == EBADF && fcntl(handle, F_GETFL) >= 0) return DosFail(EACCES);
+      return FailNow();
+    }
+    put += static_cast<uint32_t>(n);
+  }
+  return kDosOk;
+}
+
+uint16_t DosSeek(int handle, int32_t offset, uint8_t origin, uint32_t& position) {
+  if (uint16_t injected = Injected()) return injected;
+  int whence;
+  switch (origin) {
+    case kSeekStart:
+      whence = SEEK_SET;
+      break;
+    case kSeekCurrent:
+      whence = SEEK_CUR;
+      break;
+    case kSeekEnd:
+      whence = SEEK_END;
+      break;
+    default:
+      return DosRefuse(kDosInvalidFunction);
+  }
+  off_t base = 0;
+  if (whence != SEEK_SET) {
+    base = lseek(handle, 0, whence);
+    if (base < 0) return FailNow();
+  }
+  int64_t target = static_cast<int64_t>(base) + offset;
+  if (target < 0 || target > INT32_MAX) return DosRefuse(kDosSeekError);
+  if (lseek(handle, static_cast<off_t>(target), SEEK_SET) < 0) return FailNow();
+  position = static_cast<uint32_t>(target);
+  return kDosOk;
+}
+
+uint16_t DosTruncate(int handle) {
+  if (uint16_t injected = Injected()) return injected;
+  off_t here = lseek(handle, 0, SEEK_CUR);
+  if (here < 0) return FailNow();
+  if (NoIntr([&] { return ftruncate(handle, here); }) != 0) {
+    if (errno == EINVAL && fcntl(handle, F_GETFL) >= 0) return DosFail(EACCES);
+    return FailNow();
+  }
+  return kDosOk;
+}
+
+uint16_t DosCommit(int handle) {
+  if (uint16_t injected = Injected()) return injected;
+  if (fsync(handle) != 0) return FailNow();
+  return kDosOk;
+}
+
+uint16_t DosDup(int handle, int& copy) {
+  if (uint16_t injected = Injected()) return injected;
+  copy = -1;
+  int fd = fcntl(handle, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return FailNow();
+  copy = fd;
+  return kDosOk;
+}
+
+uint16_t DosLockExclusive(int handle) {
+  if (uint16_t injected = Injected()) return injected;
+  if (NoIntr([&] { return flock(handle, LOCK_EX | LOCK_NB); }) != 0) return FailNow();
+  return kDosOk;
+}
+
+uint16_t DosDelete(std::string_view name) {
+  if (uint16_t injected = Injected()) return injected;
+  std::string host;
+  if (uint16_t e = ResolveDosName(name, NameUse::kExisting, host)) return e;
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return FailNow();
+  if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return DosRefuse(kDosAccessDenied);
+  if (unlink(host.c_str()) != 0) return FailNow();
+  FallbackAttrs().erase({st.st_dev, st.st_ino});
+  return kDosOk;
+}
+
+namespace {
+
+// rename(2) that fails with EEXIST instead of replacing. RENAME_NOREPLACE
+// where the file system has it; else a hard link (which never replaces) and
+// an unlink of the old name; else, where even links are missing (vfat), a
+// check just before a plain rename, which only a concurrent creator can beat.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) return -1;
+  if (!S_ISDIR(st.st_mode)) {
+    if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str());
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return -1;
+  }
+  if (lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return rename(from.c_str(), to.c_str());
+}
+
+}  // namespace
+
+uint16_t DosRename(std::string_view from, std::string_view to) {
+  if (uint16_t injected = Injected()) return injected;
+  std::string old_host, new_host;
+  char old_drive = 0, new_drive = 0;
+  if (uint16_t e = ResolveDosName(from, NameUse::kExisting, old_host, &old_drive)) return e;
+  if (uint16_t e = ResolveDosName(to, NameUse::kCreate, new_host, &new_drive)) return e;
+  if (old_drive != new_drive) return DosRefuse(kDosNotSameDevice);
+  if (RenameNoReplace(old_host, new_host) != 0) {
+    if (errno == EEXIST) return DosFail(EACCES);
+    return FailNow();
+  }
+  return kDosOk;
+}
+
+uint16_t DosGetAttr(std::string_view name, uint8_t& attr) {
+  if (uint16_t injected = Injected()) return injected;
+  attr = 0;
+  std::string host;
+  if (uint16_t e = ResolveDosName(name, NameUse::kExisting, host)) return e;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return FailNow();
+  attr = AttrsOf(host, st);
+  return kDosOk;
+}
+
+uint16_t DosSetAttr(std::string_view name, uint8_t attr) {
+  if (uint16_t injected = Injected()) return injected;
+  if (attr & (kAttrVolume | kAttrDirectory | 0xC0)) return DosRefuse(kDosAccessDenied);
+  std::string host;
+  if (uint16_t e = ResolveDosName(name, NameUse::kExisting, host)) return e;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) return FailNow();
+  mode_t mode = st.st_mode & 07777;
+  mode_t wanted = (attr & kAttrReadOnly) ? mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+  if (wanted != mode && chmod(host.c_str(), wanted) != 0) return FailNow();
+  if (StoreAttrs(host, st, attr) != 0) return FailNow();
+  return kDosOk;
+}
+
+uint16_t DosFileSize(int handle, uint32_t& size) {
+  if (uint16_t injected = Injected()) return injected;
+  size = 0;
+  struct stat st;
+  if (fstat(handle, &st) != 0) return FailNow();
+  size = st.st_size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(st.st_size);
+  return kDosOk;
+}
+
+void DosDateTime(int64_t unix_seconds, uint16_t& date, uint16_t& time) {
+  std::time_t t = static_cast<std::time_t>(unix_seconds);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+    date = (1 << 5) | 1;
+    time = 0;
+    return;
+  }
+  int year = tm.tm_year - 80;
+  if (year > 127) year = 127;
+  date = static_cast<uint16_t>(year << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+  time = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+}
+
+uint16_t DosGetFileTime(int handle, uint16_t& date, uint16_t& time) {
+  if (uint16_t injected = Injected()) return injected;
+  date = time = 0;
+  struct stat st;
+  if (fstat(handle, &st) != 0) return FailNow();
+  DosDateTime(st.st_mtime, date, time);
+  return kDosOk;
+}
+
+uint16_t DosMkDir(std::string_view name) {
+  if (uint16_t injected = Injected()) return injected;
+  std::string host;
+  if (uint16_t e = ResolveDosName(name, NameUse::kCreate, host)) return e;
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0) return DosRefuse(kDosAccessDenied);
+  if (mkdir(host.c_str(), 0777) != 0) return FailNow();
+  return kDosOk;
+}
+
+uint16_t DosRmDir(std::string_view name) {
+  if (uint16_t injected = Injected()) return injected;
+  std::string host;
+  if (uint16_t e = ResolveDosName(name, NameUse::kExisting, host)) return e;
+  for (char letter : DriveLetters())
+    if (DriveCwd(*FindDrive(letter)) == host) return DosRefuse(kDosRemoveCurrentDir);
+  if (rmdir(host.c_str()) != 0) return FailNow();
+  return kDosOk;
+}
+
+uint16_t DosChDir(std::string_view name) {
+  if (uint16_t injected = Injected()) return injected;
+  std::string host;
+  char letter = 0;
+  uint16_t e = ResolveDosName(name, NameUse::kExisting, host, &letter);
+  if (e == kDosFileNotFound) return DosRefuse(kDosPathNotFound);
+  if (e) return e;
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DosRefuse(kDosPathNotFound);
+  if (letter == 0) {
+    if (chdir(host.c_str()) != 0) return FailNow();
+    return kDosOk;
+  }
+  return SetDriveCwd(letter, host);
+}
+
+uint16_t DosGetCwd(char drive, std::string& dir) {
+  if (uint16_t injected = Injected()) return injected;
+  dir.clear();
+  const Drive* d = FindDrive(drive == 0 ? CurrentDrive() : drive);
+  if (!d) return DosRefuse(kDosInvalidDrive);
+  dir = DosPathOfHost(DriveCwd(*d), d->letter).substr(2);
+  return kDosOk;
+}
+
+}  // namespace pc

@@ -1,0 +1,189 @@
+#include "platform/pc/drive_map.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/pc/dos_error.h"
+
+namespace pc {
+namespace {
+
+struct KindName {
+  std::string_view name;
+  DriveKind kind;
+};
+
+constexpr KindName kKindNames[] = {
+    {"fixed", DriveKind::kFixed},         {"fd360", DriveKind::kFd360},
+    {"fd720", DriveKind::kFd720},         {"fd1200", DriveKind::kFd1200},
+    {"fd1440", DriveKind::kFd1440},       {"floppy", DriveKind::kFloppy},
+    {"removable", DriveKind::kRemovable}, {"ram", DriveKind::kRam},
+    {"other", DriveKind::kOther},
+};
+
+std::string Canonical(const std::string& dir) {
+  char buf[PATH_MAX];
+  std::string path = realpath(dir.c_str(), buf) ? std::string(buf) : dir;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// "folder[,kind][,free=bytes]"; an unknown kind or a bad number leaves the
+// default in place rather than dropping the drive.
+Drive ParseDrive(char letter, std::string_view text) {
+  Drive d;
+  d.letter = letter;
+  size_t comma = text.find(',');
+  d.root = Canonical(std::string(text.substr(0, comma)));
+  while (comma != std::string_view::npos) {
+    text = text.substr(comma + 1);
+    comma = text.find(',');
+    std::string_view opt = text.substr(0, comma);
+    if (opt.starts_with("free=")) {
+      std::string num(opt.substr(5));
+      char* end = nullptr;
+      errno = 0;
+      unsigned long long v = std::strtoull(num.c_str(), &end, 10);
+      if (!num.empty() && *end == 0 && errno == 0) d.free_bytes = v;
+    } else if (opt.starts_with("subst:") && opt.size() == 7) {
+      d.kind = DriveKind::kSubst;
+      d.subst_of = static_cast<char>(std::toupper(static_cast<unsigned char>(opt[6])));
+    } else {
+      for (const KindName& k : kKindNames)
+        if (k.name == opt) d.kind = k.kind;
+    }
+  }
+  d.cwd = d.root;
+  return d;
+}
+
+struct DriveTable {
+  std::array<std::optional<Drive>, 26> drives;
+};
+
+DriveTable Load() {
+  DriveTable t;
+  for (char l = 'A'; l <= 'Z'; ++l) {
+    std::string var = std::string("ZEB_DRIVE_") + l;
+    const char* v = std::getenv(var.c_str());
+    if (v == nullptr) {
+      if (l == 'C') t.drives[l - 'A'] = ParseDrive(l, "/");
+      continue;
+    }
+    if (*v == 0) continue;
+    t.drives[l - 'A'] = ParseDrive(l, v);
+  }
+  return t;
+}
+
+DriveTable& Table() {
+  static DriveTable table = Load();
+  return table;
+}
+
+Drive* MutableDrive(char letter) {
+  int i = std::toupper(static_cast<unsigned char>(letter)) - 'A';
+  if (i < 0 || i >= 26) return nullptr;
+  auto& slot = Table().drives[i];
+  return slot ? &*slot : nullptr;
+}
+
+bool IsUnder(const std::string& path, const std::string& root) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  return path.starts_with(root) && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+std::string ProcessCwd() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+}
+
+}  // namespace
+
+void ReloadDriveMap() {
+  Table() = Load();
+}
+
+const Drive* FindDrive(char letter) {
+  return MutableDrive(letter);
+}
+
+std::vector<char> DriveLetters() {
+  std::vector<char> out;
+  for (const auto& d : Table().drives)
+    if (d) out.push_back(d->letter);
+  return out;
+}
+
+const Drive* DriveOfHostPath(const std::string& host) {
+  const Drive* best = nullptr;
+  for (const auto& d : Table().drives)
+    if (d && IsUnder(host, d->root) && (!best || d->root.size() > best->root.size())) best = &*d;
+  return best;
+}
+
+char CurrentDrive() {
+  const Drive* d = DriveOfHostPath(ProcessCwd());
+  return d ? d->letter : 0;
+}
+
+std::string DriveCwd(const Drive& drive) {
+  return drive.letter == CurrentDrive() ? ProcessCwd() : drive.cwd;
+}
+
+uint16_t SetDriveCwd(char letter, const std::string& host_dir) {
+  Drive* d = MutableDrive(letter);
+  if (!d) return DosRefuse(kDosInvalidDrive);
+  if (d->letter == CurrentDrive()) {
+    if (chdir(host_dir.c_str()) != 0) return DosFail(errno);
+  }
+  d->cwd = host_dir;
+  return kDosOk;
+}
+
+uint16_t SetCurrentDrive(char letter) {
+  Drive* to = MutableDrive(letter);
+  if (!to) return DosRefuse(kDosInvalidDrive);
+  if (Drive* from = MutableDrive(CurrentDrive())) from->cwd = ProcessCwd();
+  if (chdir(to->cwd.c_str()) != 0) return DosFail(errno);
+  return kDosOk;
+}
+
+bool IsFloppyDrive(char letter) {
+  const Drive* d = FindDrive(letter);
+  for (int step = 0; d && d->kind == DriveKind::kSubst && step < 26; ++step)
+    d = FindDrive(d->subst_of);
+  if (!d) return false;
+  switch (d->kind) {
+    case DriveKind::kFd360:
+    case DriveKind::kFd720:
+    case DriveKind::kFd1200:
+    case DriveKind::kFd1440:
+    case DriveKind::kFloppy:
+      return true;
+    default:
+      return false;
+  }
+}
+
+uint16_t DiskFree(char letter, uint64_t& bytes) {
+  bytes = 0;
+  const Drive* d = FindDrive(letter);
+  if (!d) return DosRefuse(kDosInvalidDrive);
+  if (d->free_bytes) {
+    bytes = *d->free_bytes;
+    return kDosOk;
+  }
+  struct statvfs s;
+  if (statvfs(d->root.c_str(), &s) != 0) return DosFail(errno);
+  bytes = static_cast<uint64_t>(s.f_bavail) * s.f_frsize;
+  return kDosOk;
+}
+
+}  // namespace pc
