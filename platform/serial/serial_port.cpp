@@ -17,8 +17,6 @@
 
 namespace serial {
 
-int StatusCode = 0;
-
 const char* PortStatusText(int code) {
   switch (code) {
     case kPortOk:
@@ -43,14 +41,8 @@ const char* PortStatusText(int code) {
       return "Invalid buffer size";
     case kPortNoCharacter:
       return "No character available";
-    case kPortReadTimeout:
-      return "Timed out waiting for character";
     case kPortWriteTimeout:
       return "Timed out waiting for output";
-    case kPortUserAbort:
-      return "User aborted while waiting";
-    case kPortLineError:
-      return "Serial line error";
     case kPortOutputFull:
       return "Output buffer full";
     case kPortNoFifo:
@@ -501,16 +493,16 @@ size_t SerialPort::ReadSome(uint8_t* data, size_t n, int timeout_ms) {
       return got;
     }
     if (line_failed_) {
-      StatusCode = kPortLineError;
+      StatusCode = kStatusLineFailed;
       return 0;
     }
     uint64_t now = NowMs();
     if (now >= deadline) {
-      StatusCode = kPortReadTimeout;
+      StatusCode = kStatusTimeout;
       return 0;
     }
     if (!WaitIo(static_cast<int>(deadline - now))) {
-      StatusCode = kPortUserAbort;
+      StatusCode = kStatusUserAbort;
       return 0;
     }
   }
@@ -538,11 +530,11 @@ bool SerialPort::Write(const uint8_t* data, size_t n) {
     }
     int code = kPortOk;
     if (line_failed_)
-      code = kPortLineError;
+      code = kStatusLineFailed;
     else if (NowMs() - last_progress >= static_cast<uint64_t>(write_timeout_ms_))
       code = kPortWriteTimeout;
     else if (!WaitIo(write_timeout_ms_))
-      code = kPortUserAbort;
+      code = kStatusUserAbort;
     if (code != kPortOk) {
       ReportError(code);
       return false;
@@ -589,8 +581,8 @@ void SerialPort::FlushOutput() {
 }
 
 void SerialPort::ReportError(int code) {
+  if (error_proc_ && code != kPortOk) error_proc_(*this, code);
   StatusCode = code;
-  if (error_proc_ && code != kPortOk) error_proc_(*this, StatusCode);
 }
 
 // ---- modem lines ------------------------------------------------------------

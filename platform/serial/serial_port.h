@@ -33,16 +33,15 @@
 #include <vector>
 
 #include "platform/serial/line.h"
+#include "platform/serial/status.h"
 
 namespace serial {
 
-// The status of the last toolkit operation, 0 for success. Port and modem
-// codes are below; the transfer objects add their own.
-extern int StatusCode;
-
-// Port status codes (all below 10000, so that code mod 10000 keeps them).
+// Port status codes, beside the toolkit's shared ones (status.h): a port
+// wait that times out leaves kStatusTimeout, an abort kStatusUserAbort, a
+// failed device kStatusLineFailed.
 enum PortStatus : int {
-  kPortOk = 0,
+  kPortOk = kStatusOk,
   kPortNotOpen = 8001,
   kPortBadIndex = 8002,
   kPortNoDevice = 8003,
@@ -53,15 +52,13 @@ enum PortStatus : int {
   kPortBadStopBits = 8008,
   kPortBadBuffer = 8009,
   kPortNoCharacter = 8010,
-  kPortReadTimeout = 8011,
   kPortWriteTimeout = 8012,
-  kPortUserAbort = 8013,
-  kPortLineError = 8014,
   kPortOutputFull = 8015,
   kPortNoFifo = 8016,
 };
 
 // The text of a port or modem code; nullptr for a code that is not one.
+// StatusCodeText gives these too.
 const char* PortStatusText(int code);
 
 enum Parity : uint8_t { kParityNone = 0, kParityOdd, kParityEven, kParityMark, kParitySpace };

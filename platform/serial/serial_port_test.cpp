@@ -50,7 +50,7 @@ TEST_F(SerialPortTest, BytesCrossBothWaysAndReadsTimeOut) {
   EXPECT_EQ(Read(5), "hello");
   uint8_t b;
   EXPECT_FALSE(port.ReadByte(b, 30));
-  EXPECT_EQ(StatusCode, kPortReadTimeout);
+  EXPECT_EQ(StatusCode, kStatusTimeout);
   EXPECT_FALSE(port.GetChar(b));
   EXPECT_EQ(StatusCode, kPortNoCharacter);
 
@@ -212,7 +212,7 @@ TEST_F(SerialPortTest, AbortDuringAWaitIsReportedOnce) {
   port.SetAbortProc([&] { return ++polls == 3; });
   uint8_t b;
   EXPECT_FALSE(port.ReadByte(b, 5000));
-  EXPECT_EQ(StatusCode, kPortUserAbort);
+  EXPECT_EQ(StatusCode, kStatusUserAbort);
   EXPECT_TRUE(port.AbortRequested());
   EXPECT_FALSE(port.AbortRequested());
 }
@@ -232,10 +232,10 @@ TEST_F(SerialPortTest, FailuresGoToTheErrorProcedure) {
   pty.CloseMaster();
   uint8_t b;
   EXPECT_FALSE(port.ReadByte(b, 2000));
-  EXPECT_EQ(StatusCode, kPortLineError);
+  EXPECT_EQ(StatusCode, kStatusLineFailed);
   std::vector<uint8_t> data(5000, 'x');
   EXPECT_FALSE(port.Write(data.data(), data.size()));
-  EXPECT_EQ(seen.back(), kPortLineError);
+  EXPECT_EQ(seen.back(), kStatusLineFailed);
 }
 
 TEST_F(SerialPortTest, DetachedPortDropsWhatCameMeanwhile) {
@@ -259,10 +259,12 @@ TEST_F(SerialPortTest, ExitProcedureClosesOpenPorts) {
   EXPECT_FALSE(port.IsOpen());
 }
 
-TEST(PortStatusText, KnownAndUnknownCodes) {
-  EXPECT_STREQ(PortStatusText(kPortUserAbort), "User aborted while waiting");
-  EXPECT_STREQ(PortStatusText(kPortReadTimeout), "Timed out waiting for character");
-  EXPECT_EQ(PortStatusText(12345), nullptr);
+TEST(PortStatusText, PortCodesHaveTextsThroughStatusCodeText) {
+  EXPECT_STREQ(PortStatusText(kPortOutputFull), "Output buffer full");
+  EXPECT_EQ(PortStatusText(kStatusTimeout), nullptr);
+  EXPECT_EQ(StatusCodeText(kPortNoDevice), "Unable to open serial device");
+  EXPECT_EQ(StatusCodeText(10000 + kPortBadBaud), "Invalid baud rate");
+  EXPECT_EQ(StatusCodeText(8099), "Unknown error code 8099");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/serial/status.h"
 
+#include "platform/serial/serial_port.h"
+
 namespace serial {
 
 std::atomic<int> StatusCode{kStatusOk};
@@ -41,6 +43,7 @@ std::string StatusCodeText(int code) {
     case kStatusBatchNotSupported:
       return "Protocol cannot send a batch of files";
     default:
+      if (const char* port_text = PortStatusText(code % 10000)) return port_text;
       return "Unknown error code " + std::to_string(code);
   }
 }
