@@ -1,5 +1,9 @@
 #include "platform/pc/dos_fault.h"
 
+#include <cerrno>
+
+#include "platform/pc/dos_error.h"
+
 namespace pc {
 namespace {
 
@@ -40,6 +44,18 @@ DosFault CountDosCall(bool is_write) {
   armed = DosFault::kNone;
   fired = true;
   return f;
+}
+
+uint16_t InjectedDosError() {
+  switch (CountDosCall(false)) {
+    case DosFault::kIoError:
+      return DosFail(EIO);
+    case DosFault::kDriveNotReady:
+      DosRefuse(kDosDriveNotReady);
+      return RaiseDriveNotReady();
+    default:
+      return kDosOk;
+  }
 }
 
 }  // namespace internal

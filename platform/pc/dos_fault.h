@@ -37,5 +37,10 @@ namespace internal {
 // `is_write` tells whether the call can take a short write.
 DosFault CountDosCall(bool is_write);
 
+// Counts one DOS call that cannot take a short write; returns the DOS error
+// of the injected fault (31 or 21, the latter raising the not-ready
+// condition), or 0.
+uint16_t InjectedDosError();
+
 }  // namespace internal
 }  // namespace pc

@@ -45,7 +45,7 @@ uint16_t Fault(DosFault f) {
 }
 
 // Counts a DOS call; the DOS error of an injected fault, else 0.
-uint16_t Injected() {
+uint16_t InjectedDosError() {
   return Fault(internal::CountDosCall(false));
 }
 
@@ -84,12 +84,16 @@ int StoreAttrs(const std::string& host, const struct stat& st, uint8_t bits) {
   return rc;
 }
 
-uint8_t AttrsOf(const std::string& host, const struct stat& st) {
+}  // namespace
+
+uint8_t internal::HostAttrs(const std::string& host, const struct stat& st) {
   uint8_t a = StoredAttrs(host, st);
   if (S_ISDIR(st.st_mode)) a |= kAttrDirectory;
   if ((st.st_mode & S_IWUSR) == 0) a |= kAttrReadOnly;
   return a;
 }
+
+namespace {
 
 template <typename F>
 auto NoIntr(F f) {
@@ -109,7 +113,7 @@ uint16_t CreateWith(std::string_view name, uint8_t attr, int& handle, Privacy pr
   if (lstat(host.c_str(), &st) == 0) {
     if (must_be_new) return DosRefuse(kDosFileExists);
     if (S_ISDIR(st.st_mode)) return DosRefuse(kDosAccessDenied);
-    if (AttrsOf(host, st) & (kAttrReadOnly | kAttrHidden | kAttrSystem))
+    if (internal::HostAttrs(host, st) & (kAttrReadOnly | kAttrHidden | kAttrSystem))
       return DosRefuse(kDosAccessDenied);
   }
   const bool owner_only = privacy == Privacy::kPrivate || IsPrivateFileName(name);
@@ -135,7 +139,7 @@ uint16_t FailNow() {
 }  // namespace
 
 uint16_t DosOpen(std::string_view name, uint8_t mode, int& handle) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   handle = -1;
   int flags;
   switch (mode & 0x07) {
@@ -174,17 +178,17 @@ uint16_t DosOpen(std::string_view name, uint8_t mode, int& handle) {
 }
 
 uint16_t DosCreate(std::string_view name, uint8_t attr, int& handle, Privacy privacy) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   return CreateWith(name, attr, handle, privacy, false);
 }
 
 uint16_t DosCreateNew(std::string_view name, uint8_t attr, int& handle, Privacy privacy) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   return CreateWith(name, attr, handle, privacy, true);
 }
 
 uint16_t DosClose(int handle) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   if (handle < 0) return DosFail(EBADF);
   // Linux releases the descriptor even when close reports EINTR, so it is
   // never retried.
@@ -194,7 +198,7 @@ uint16_t DosClose(int handle) {
 
 uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   auto* p = static_cast<char*>(buffer);
   while (got < count) {
     ssize_t n = NoIntr([&] { return read(handle, p + got, count - got); });
@@ -233,7 +237,7 @@ uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put)
 }
 
 uint16_t DosSeek(int handle, int32_t offset, uint8_t origin, uint32_t& position) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   int whence;
   switch (origin) {
     case kSeekStart:
@@ -261,7 +265,7 @@ uint16_t DosSeek(int handle, int32_t offset, uint8_t origin, uint32_t& position)
 }
 
 uint16_t DosTruncate(int handle) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   off_t here = lseek(handle, 0, SEEK_CUR);
   if (here < 0) return FailNow();
   if (NoIntr([&] { return ftruncate(handle, here); }) != 0) {
@@ -272,13 +276,13 @@ uint16_t DosTruncate(int handle) {
 }
 
 uint16_t DosCommit(int handle) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   if (fsync(handle) != 0) return FailNow();
   return kDosOk;
 }
 
 uint16_t DosDup(int handle, int& copy) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   copy = -1;
   int fd = fcntl(handle, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return FailNow();
@@ -287,13 +291,13 @@ uint16_t DosDup(int handle, int& copy) {
 }
 
 uint16_t DosLockExclusive(int handle) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   if (NoIntr([&] { return flock(handle, LOCK_EX | LOCK_NB); }) != 0) return FailNow();
   return kDosOk;
 }
 
 uint16_t DosDelete(std::string_view name) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   std::string host;
   if (uint16_t e = ResolveDosName(name, NameUse::kExisting, host)) return e;
   struct stat st;
@@ -329,7 +333,7 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 uint16_t DosRename(std::string_view from, std::string_view to) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   std::string old_host, new_host;
   char old_drive = 0, new_drive = 0;
   if (uint16_t e = ResolveDosName(from, NameUse::kExisting, old_host, &old_drive)) return e;
@@ -343,18 +347,18 @@ uint16_t DosRename(std::string_view from, std::string_view to) {
 }
 
 uint16_t DosGetAttr(std::string_view name, uint8_t& attr) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   attr = 0;
   std::string host;
   if (uint16_t e = ResolveDosName(name, NameUse::kExisting, host)) return e;
   struct stat st;
   if (stat(host.c_str(), &st) != 0) return FailNow();
-  attr = AttrsOf(host, st);
+  attr = internal::HostAttrs(host, st);
   return kDosOk;
 }
 
 uint16_t DosSetAttr(std::string_view name, uint8_t attr) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   if (attr & (kAttrVolume | kAttrDirectory | 0xC0)) return DosRefuse(kDosAccessDenied);
   std::string host;
   if (uint16_t e = ResolveDosName(name, NameUse::kExisting, host)) return e;
@@ -368,7 +372,7 @@ uint16_t DosSetAttr(std::string_view name, uint8_t attr) {
 }
 
 uint16_t DosFileSize(int handle, uint32_t& size) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   size = 0;
   struct stat st;
   if (fstat(handle, &st) != 0) return FailNow();
@@ -391,7 +395,7 @@ void DosDateTime(int64_t unix_seconds, uint16_t& date, uint16_t& time) {
 }
 
 uint16_t DosGetFileTime(int handle, uint16_t& date, uint16_t& time) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   date = time = 0;
   struct stat st;
   if (fstat(handle, &st) != 0) return FailNow();
@@ -400,7 +404,7 @@ uint16_t DosGetFileTime(int handle, uint16_t& date, uint16_t& time) {
 }
 
 uint16_t DosMkDir(std::string_view name) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   std::string host;
   if (uint16_t e = ResolveDosName(name, NameUse::kCreate, host)) return e;
   struct stat st;
@@ -410,7 +414,7 @@ uint16_t DosMkDir(std::string_view name) {
 }
 
 uint16_t DosRmDir(std::string_view name) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   std::string host;
   if (uint16_t e = ResolveDosName(name, NameUse::kExisting, host)) return e;
   for (char letter : DriveLetters())
@@ -420,7 +424,7 @@ uint16_t DosRmDir(std::string_view name) {
 }
 
 uint16_t DosChDir(std::string_view name) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   std::string host;
   char letter = 0;
   uint16_t e = ResolveDosName(name, NameUse::kExisting, host, &letter);
@@ -436,7 +440,7 @@ uint16_t DosChDir(std::string_view name) {
 }
 
 uint16_t DosGetCwd(char drive, std::string& dir) {
-  if (uint16_t injected = Injected()) return injected;
+  if (uint16_t injected = InjectedDosError()) return injected;
   dir.clear();
   const Drive* d = FindDrive(drive == 0 ? CurrentDrive() : drive);
   if (!d) return DosRefuse(kDosInvalidDrive);

@@ -10,7 +10,10 @@
 // it, delete), because a process running as root would otherwise ignore it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pc {
@@ -121,4 +124,10 @@ uint16_t DosChDir(std::string_view name);
 // "\DIR\SUB" of a drive (0 = the current drive), without the letter.
 uint16_t DosGetCwd(char drive, std::string& dir);
 
+namespace internal {
+
+// The DOS attributes of a host file whose stat() is `st`.
+uint8_t HostAttrs(const std::string& host, const struct stat& st);
+
+}  // namespace internal
 }  // namespace pc
