@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/pc/backend.h"
+
 namespace pc {
 namespace {
 
@@ -12,9 +14,17 @@ std::vector<ExitProc>& Chain() {
   return chain;
 }
 
+// The terminal goes back to normal after the exit procedures, which may still
+// draw, and before anything is written to standard output.
+void ShutdownBackend() {
+  if (Backend* b = InstalledBackend()) b->Shutdown();
+}
+
 }  // namespace
 
-void InstallExitProc(ExitProc proc) { Chain().push_back(std::move(proc)); }
+void InstallExitProc(ExitProc proc) {
+  Chain().push_back(std::move(proc));
+}
 
 void RunExitProcs() {
   auto& chain = Chain();
@@ -27,6 +37,7 @@ void RunExitProcs() {
 
 void Halt(int code) {
   RunExitProcs();
+  ShutdownBackend();
   std::fflush(nullptr);
   std::_Exit(code & 0xFF);
 }
@@ -35,6 +46,7 @@ void RunError(int code) {
   // The terminal must be back to normal before the report is readable, so the
   // chain runs first, as the run time does.
   RunExitProcs();
+  ShutdownBackend();
   std::printf("Runtime error %d at 0000:0000.\n", code);
   std::fflush(nullptr);
   std::_Exit(code & 0xFF);

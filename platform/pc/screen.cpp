@@ -8,7 +8,9 @@ namespace pc {
 
 Screen::Screen() : cells_(kScreenRows * kScreenCols) {}
 
-Cell Screen::Get(int row, int col) const { return Inside(row, col) ? At(row, col) : Cell{}; }
+Cell Screen::Get(int row, int col) const {
+  return Inside(row, col) ? At(row, col) : Cell{};
+}
 
 void Screen::Put(int row, int col, Cell cell) {
   if (!Inside(row, col)) return;
@@ -109,7 +111,9 @@ std::vector<uint8_t> Screen::RowAttrs(int row) const {
   return a;
 }
 
-void Screen::Clear(uint8_t attr) { Fill(Rect{}, Cell{' ', attr}); }
+void Screen::Clear(uint8_t attr) {
+  Fill(Rect{}, Cell{' ', attr});
+}
 
 Screen& TheScreen() {
   static Screen screen;
