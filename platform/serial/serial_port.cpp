@@ -14,42 +14,39 @@
 #include <set>
 
 #include "platform/pc/runtime.h"
+#include "platform/serial/hayes_modem.h"
 
 namespace serial {
 
 const char* PortStatusText(int code) {
-  switch (code) {
-    case kPortOk:
-      return "No error";
-    case kPortNotOpen:
-      return "Port not open";
-    case kPortBadIndex:
-      return "Invalid COM port";
-    case kPortNoDevice:
-      return "Unable to open serial device";
-    case kPortNotTty:
-      return "Device is not a serial port";
-    case kPortBadBaud:
-      return "Invalid baud rate";
-    case kPortBadParity:
-      return "Invalid parity";
-    case kPortBadDataBits:
-      return "Invalid data bits";
-    case kPortBadStopBits:
-      return "Invalid stop bits";
-    case kPortBadBuffer:
-      return "Invalid buffer size";
-    case kPortNoCharacter:
-      return "No character available";
-    case kPortWriteTimeout:
-      return "Timed out waiting for output";
-    case kPortOutputFull:
-      return "Output buffer full";
-    case kPortNoFifo:
-      return "UART has no FIFO";
-    default:
-      return nullptr;
-  }
+  static constexpr struct {
+    int code;
+    const char* text;
+  } kTexts[] = {
+      {kPortNotOpen, "Port not open"},
+      {kPortBadIndex, "Invalid COM port"},
+      {kPortNoDevice, "Unable to open serial device"},
+      {kPortNotTty, "Device is not a serial port"},
+      {kPortBadBaud, "Invalid baud rate"},
+      {kPortBadParity, "Invalid parity"},
+      {kPortBadDataBits, "Invalid data bits"},
+      {kPortBadStopBits, "Invalid stop bits"},
+      {kPortBadBuffer, "Invalid buffer size"},
+      {kPortNoCharacter, "No character available"},
+      {kPortWriteTimeout, "Timed out waiting for output"},
+      {kPortOutputFull, "Output buffer full"},
+      {kPortNoFifo, "UART has no FIFO"},
+      {kModemNoCarrier, "NO CARRIER"},
+      {kModemError, "ERROR"},
+      {kModemNoDialtone, "NO DIALTONE"},
+      {kModemBusy, "BUSY"},
+      {kModemNoAnswer, "NO ANSWER"},
+      {kModemNoReply, "No response from modem"},
+      {kModemNumberTooLong, "Number too long to dial"},
+  };
+  for (const auto& t : kTexts)
+    if (t.code == code) return t.text;
+  return nullptr;
 }
 
 std::string ComDevicePath(int com) {
