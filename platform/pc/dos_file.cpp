@@ -364,10 +364,18 @@ uint16_t DosSetAttr(std::string_view name, uint8_t attr) {
   if (uint16_t e = ResolveDosName(name, NameUse::kExisting, host)) return e;
   struct stat st;
   if (stat(host.c_str(), &st) != 0) return FailNow();
-  mode_t mode = st.st_mode & 07777;
-  mode_t wanted = (attr & kAttrReadOnly) ? mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
-  if (wanted != mode && chmod(host.c_str(), wanted) != 0) return FailNow();
-  if (StoreAttrs(host, st, attr) != 0) return FailNow();
+  // Changing an extended attribute needs write permission (for all but
+  // root), so the file is writable while it changes.
+  const mode_t mode = st.st_mode & 07777;
+  const mode_t writable = mode | S_IWUSR;
+  const mode_t wanted = (attr & kAttrReadOnly) ? mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : writable;
+  if (writable != mode && chmod(host.c_str(), writable) != 0) return FailNow();
+  if (StoreAttrs(host, st, attr) != 0) {
+    int err = errno;
+    if (writable != mode) chmod(host.c_str(), mode);
+    return DosFail(err);
+  }
+  if (wanted != writable && chmod(host.c_str(), wanted) != 0) return FailNow();
   return kDosOk;
 }
 

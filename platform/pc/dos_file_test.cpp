@@ -160,6 +160,10 @@ TEST_F(DosFile, ReadOnlyIsEnforcedByTheLayer) {
   ASSERT_EQ(DosGetAttr("NEWRO.TXT", attr), 0);
   EXPECT_EQ(attr, kAttrReadOnly);
   EXPECT_EQ(DosSetAttr("NEWRO.TXT", kAttrDirectory), kDosAccessDenied);
+  // Hidden can be added to a file that stays read-only.
+  ASSERT_EQ(DosSetAttr("NEWRO.TXT", kAttrReadOnly | kAttrHidden), 0);
+  ASSERT_EQ(DosGetAttr("NEWRO.TXT", attr), 0);
+  EXPECT_EQ(attr, kAttrReadOnly | kAttrHidden);
 }
 
 TEST_F(DosFile, PatientFilesAreCreatedOwnerOnly) {
