@@ -154,6 +154,15 @@ std::string DosPathOfHost(const std::string& host, char letter) {
   return out;
 }
 
+uint16_t DosFullPath(std::string_view dos_name, std::string& full) {
+  full.clear();
+  std::string host;
+  char letter = 0;
+  if (uint16_t e = ResolveDosName(dos_name, NameUse::kCreate, host, &letter)) return e;
+  full = DosPathOfHost(host, letter);
+  return full.empty() ? DosRefuse(kDosInvalidDrive) : kDosOk;
+}
+
 bool IsPrivateFileName(std::string_view dos_name) {
   size_t cut = dos_name.find_last_of("\\/:");
   std::string name = DosUpper(cut == std::string_view::npos ? dos_name : dos_name.substr(cut + 1));

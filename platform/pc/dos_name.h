@@ -34,6 +34,10 @@ uint16_t ResolveDosName(std::string_view dos_name, NameUse use, std::string& hos
 // when that drive does not hold it.
 std::string DosPathOfHost(const std::string& host, char letter = 0);
 
+// The full DOS name ("C:\DIR\NAME.EXT") of a name, existing or not; its
+// folder must exist. Errors as ResolveDosName with NameUse::kCreate.
+uint16_t DosFullPath(std::string_view dos_name, std::string& full);
+
 // Whether a file of this name holds patient data and must be created
 // owner-only (0600): PATIENTS.*, PROVIDER.*, ARCHIVE.DAT, PTRECNO[.*], and
 // every *.SAV, *.MSG and *.DIA (the rebuild's and the journal's copies of

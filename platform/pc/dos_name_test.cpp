@@ -100,6 +100,36 @@ TEST(DosNames, WildcardTable) {
 
 using DriveMap = DosTestDir;
 
+TEST_F(DriveMap, FloppyParametersAreTheStandardFormats) {
+  struct Case {
+    const char* kind;
+    uint8_t media;
+    uint16_t max_cluster, sectors_per_fat;
+  };
+  const Case cases[] = {
+      {"fd360", 0xFD, 355, 2},
+      {"fd720", 0xF9, 714, 3},
+      {"fd1200", 0xF9, 2372, 7},
+      {"fd1440", 0xF0, 2848, 9},
+  };
+  for (const Case& c : cases) {
+    setenv("ZEB_DRIVE_B", (dir_ + "," + c.kind).c_str(), 1);
+    setenv("ZEB_DRIVE_E", (dir_ + ",subst:B").c_str(), 1);
+    ReloadDriveMap();
+    for (char letter : {'B', 'E'}) {
+      std::optional<DriveParams> p = GetDriveParams(letter);
+      ASSERT_TRUE(p) << c.kind;
+      EXPECT_EQ(p->media, c.media) << c.kind;
+      EXPECT_EQ(p->dpb_media, c.media) << c.kind;
+      EXPECT_EQ(p->max_cluster, c.max_cluster) << c.kind;
+      EXPECT_EQ(p->sectors_per_fat, c.sectors_per_fat) << c.kind;
+      EXPECT_EQ(p->fat_count, 2) << c.kind;
+      EXPECT_EQ(p->dpb_drive, 1) << c.kind;  // E: stands for B:
+    }
+  }
+  EXPECT_FALSE(GetDriveParams('Z'));
+}
+
 TEST_F(DriveMap, LettersKindsAndFreeSpace) {
   HostFile("dist/A.TXT");
   HostFile("target/x");
@@ -143,6 +173,13 @@ TEST_F(DriveMap, LettersKindsAndFreeSpace) {
   ASSERT_EQ(SetCurrentDrive('C'), 0);
   EXPECT_EQ(std::filesystem::current_path().string(), dir_);
   EXPECT_EQ(SetCurrentDrive('Z'), kDosInvalidDrive);
+
+  std::string full;
+  ASSERT_EQ(DosFullPath("d:new.txt", full), 0);
+  EXPECT_EQ(full, "D:\\SUB\\NEW.TXT");
+  ASSERT_EQ(DosFullPath("A:\\..\\a.txt", full), 0);
+  EXPECT_EQ(full, "A:\\A.TXT");
+  EXPECT_EQ(DosFullPath("D:NO\\X", full), kDosPathNotFound);
 
   setenv("ZEB_DRIVE_C", "", 1);
   ReloadDriveMap();

@@ -172,6 +172,50 @@ bool IsFloppyDrive(char letter) {
   }
 }
 
+std::optional<DriveParams> GetDriveParams(char letter) {
+  const Drive* d = FindDrive(letter);
+  for (int step = 0; d && d->kind == DriveKind::kSubst && step < 26; ++step)
+    d = FindDrive(d->subst_of);
+  if (!d || d->kind == DriveKind::kSubst) return std::nullopt;
+  struct Row {
+    uint8_t media, fats;
+    uint16_t max_cluster, sectors_per_fat;
+  };
+  Row r{};
+  switch (d->kind) {
+    case DriveKind::kFd360:
+      r = {0xFD, 2, 355, 2};
+      break;
+    case DriveKind::kFd720:
+      r = {0xF9, 2, 714, 3};
+      break;
+    case DriveKind::kFd1200:
+      r = {0xF9, 2, 2372, 7};
+      break;
+    case DriveKind::kFd1440:
+      r = {0xF0, 2, 2848, 9};
+      break;
+    case DriveKind::kFloppy:
+      r = {0xFF, 2, 316, 1};
+      break;
+    case DriveKind::kRemovable:
+      r = {0xFD, 2, 4000, 12};
+      break;
+    case DriveKind::kRam:
+      r = {0xF8, 1, 500, 2};
+      break;
+    case DriveKind::kOther:
+      r = {0xFA, 2, 4000, 12};
+      break;
+    default:
+      r = {0xF8, 2, 65517, 256};
+      break;
+  }
+  return DriveParams{r.media,       static_cast<uint8_t>(d->letter - 'A'),
+                     r.media,       r.fats,
+                     r.max_cluster, r.sectors_per_fat};
+}
+
 uint16_t DiskFree(char letter, uint64_t& bytes) {
   bytes = 0;
   const Drive* d = FindDrive(letter);

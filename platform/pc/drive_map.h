@@ -75,6 +75,26 @@ std::string DriveCwd(const Drive& drive);
 // the drive they stand for (at most 26 steps, so a cycle cannot hang).
 bool IsFloppyDrive(char letter);
 
+// What DOS reports of a drive's medium: the media byte of function 1Ch and
+// the drive parameter block of function 32h. Floppy kinds give the standard
+// formats' values (the block's highest-cluster field: 355, 714, 2372, 2848);
+// the other kinds give values that only their class depends on (fixed: media
+// F8h; RAM disk: one FAT; removable: media FDh without 2 sectors per FAT;
+// other: media FAh). A substituted drive reports the block of the drive it
+// stands for, whose drive number then differs from its own.
+struct DriveParams {
+  uint8_t media = 0;      // function 1Ch
+  uint8_t dpb_drive = 0;  // 0 = A
+  uint8_t dpb_media = 0;
+  uint8_t fat_count = 0;
+  uint16_t max_cluster = 0;  // highest cluster number
+  uint16_t sectors_per_fat = 0;
+};
+
+// Nullopt for a letter that is not mapped (or a substitution that leads to
+// no drive).
+std::optional<DriveParams> GetDriveParams(char letter);
+
 // Free bytes on a drive: the free= override, else what statvfs gives an
 // unprivileged user. DOS error 15 for an unmapped letter.
 uint16_t DiskFree(char letter, uint64_t& bytes);
