@@ -1,14 +1,31 @@
 #include "platform/ui/input.h"
 
+#include <deque>
+
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"
 
 namespace ui {
 namespace {
 
-int button_row = 1, button_col = 1;
+struct Press {
+  int row, col, button;
+};
 
-// How long one wait for input lasts before the buttons are looked at again:
+// Presses queue up as the driver reports them, so that two clicks between
+// polls stay two clicks (the driver's own press count keeps only the last
+// position).
+struct Buttons {
+  std::deque<Press> presses;
+  int row = 1, col = 1;
+};
+
+Buttons& B() {
+  static Buttons b;
+  return b;
+}
+
+// How long one wait for input lasts before the queue is looked at again:
 // about one BIOS tick.
 constexpr int kPollMs = 55;
 
@@ -16,26 +33,30 @@ constexpr int kPollMs = 55;
 
 pc::KeyWord ReadKeyOrButton(bool mouse) {
   if (!mouse || !pc::MousePresent()) return pc::ReadKey();
+  Buttons& b = B();
+  // Installed on every read: a driver reset takes the handler away.
+  pc::SetMouseHandler([](const pc::MouseEvent& e) {
+    if (e.kind == pc::MouseEvent::kPress) B().presses.push_back(Press{e.row, e.col, e.button});
+  });
   for (;;) {
-    if (pc::KeyPressed()) return pc::ReadKey();
-    pc::ButtonCount left = pc::ButtonPresses(pc::kLeftButton);
-    pc::ButtonCount right = pc::ButtonPresses(pc::kRightButton);
-    if (left.count > 0 || right.count > 0) {
-      const pc::ButtonCount& last = left.count > 0 ? left : right;
-      button_row = last.row;
-      button_col = last.col;
-      if (left.count > 0 && right.count > 0) return kBothButtonsKey;
-      return left.count > 0 ? kLeftButtonKey : kRightButtonKey;
+    while (!b.presses.empty()) {
+      Press p = b.presses.front();
+      b.presses.pop_front();
+      b.row = p.row;
+      b.col = p.col;
+      if (p.button == pc::kLeftButton) return kLeftButtonKey;
+      if (p.button == pc::kRightButton) return kRightButtonKey;
     }
+    if (pc::KeyPressed()) return pc::ReadKey();
     pc::WaitForInput(kPollMs);
   }
 }
 
 int ButtonRow() {
-  return button_row;
+  return B().row;
 }
 int ButtonCol() {
-  return button_col;
+  return B().col;
 }
 
 }  // namespace ui

@@ -9,7 +9,6 @@ namespace ui {
 
 inline constexpr pc::KeyWord kLeftButtonKey = 0xEF00;
 inline constexpr pc::KeyWord kRightButtonKey = 0xEE00;
-inline constexpr pc::KeyWord kBothButtonsKey = 0xED00;
 
 // Waits for a key or, when `mouse` is set and a mouse driver is present, a
 // button press.

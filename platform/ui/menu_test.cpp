@@ -131,5 +131,161 @@ TEST_F(MenuTest, KeyboardNavigation) {
   }
 }
 
+TEST_F(MenuTest, DrawsCaptionsHighlightAndHotKeysAtTheirPositions) {
+  menu->Draw();
+  // The bar's frame spans rows 1-3, columns 1-41, in the double-line box.
+  EXPECT_EQ(screen.Get(1, 1), (Cell{0xC9, 0x1C}));
+  EXPECT_EQ(screen.Get(3, 41), (Cell{0xBC, 0x1C}));
+  EXPECT_EQ(screen.Get(2, 1), (Cell{0xBA, 0x1C}));
+  // "File" at bar column 2 (screen column 3), highlighted with a blank on
+  // each side; "Edit" at screen column 9 in the text colour.
+  EXPECT_EQ(screen.RowText(2).substr(1, 17), " File  Edit  Quit");
+  struct Case {
+    int col;
+    uint8_t attr;
+  };
+  for (Case c : {Case{2, 0x30}, Case{3, 0x3E}, Case{4, 0x30}, Case{7, 0x30}, Case{8, 0x1B},
+                 Case{9, 0x1E}, Case{10, 0x1B}, Case{15, 0x1B}, Case{16, 0x1E}, Case{40, 0x1B}}) {
+    EXPECT_EQ(screen.Get(2, c.col).attr, c.attr) << "column " << c.col;
+  }
+  // A selection leaves its submenus open: File below the bar, items from
+  // column 3 after one blank, the current row highlighted across the window,
+  // the hot key of "Save As" on its A.
+  Push({key::kDown, key::kDown, key::kEnter});
+  ASSERT_EQ(menu->Process(), kCmdSelect);
+  EXPECT_EQ(screen.Get(3, 1), (Cell{0xC9, 0x1C}));
+  EXPECT_EQ(screen.Get(7, 13), (Cell{0xBC, 0x1C}));
+  EXPECT_EQ(screen.RowText(4).substr(1, 11), " Open      ");
+  EXPECT_EQ(screen.RowText(5).substr(1, 11), " Save As   ");
+  for (Case c : {Case{2, 0x30}, Case{3, 0x30}, Case{8, 0x3E}, Case{12, 0x30}}) {
+    EXPECT_EQ(screen.Get(5, c.col).attr, c.attr) << "column " << c.col;
+  }
+  for (Case c : {Case{2, 0x1B}, Case{3, 0x1E}, Case{4, 0x1B}, Case{12, 0x1B}}) {
+    EXPECT_EQ(screen.Get(4, c.col).attr, c.attr) << "column " << c.col;
+  }
+  // The shadow of the submenu's frame (1,3)-(13,7).
+  EXPECT_EQ(screen.Get(4, 14), (Cell{BackgroundCell(4, 14).ch, 0x08}));
+  EXPECT_EQ(screen.Get(8, 3), (Cell{BackgroundCell(8, 3).ch, 0x08}));
+}
+
+TEST_F(MenuTest, HotKeysWithoutTheirColourWhenNotShown) {
+  menu = MakeMenu(kMenuHotKeys);
+  menu->Draw();
+  EXPECT_EQ(screen.Get(2, 3).attr, 0x30);
+  EXPECT_EQ(screen.Get(2, 9).attr, 0x1B);
+}
+
+TEST_F(MenuTest, WithoutWrapTheHighlightStopsAtTheEnds) {
+  menu = MakeMenu(kMenuHotKeys);
+  Push({key::kLeft, key::kDown, key::kUp, key::kEnter});
+  EXPECT_EQ(menu->Process(), kCmdSelect);
+  EXPECT_EQ(menu->MenuChoice(), 2);
+}
+
+TEST_F(MenuTest, HotKeysDoNothingWithoutTheirOption) {
+  menu = MakeMenu(kMenuWrap);
+  Push({'e', 'q', key::kEnter, key::kEnter});
+  EXPECT_EQ(menu->Process(), kCmdSelect);
+  EXPECT_EQ(menu->MenuChoice(), 2);
+}
+
+TEST_F(MenuTest, NextProcessGoesOnWhereTheSelectionLeftTheMenu) {
+  const auto before = screen.Save(pc::Rect{});
+  Push({key::kDown, key::kEnd, key::kEnter, key::kDown, key::kEnter});
+  EXPECT_EQ(menu->Process(), kCmdSelect);
+  EXPECT_EQ(menu->MenuChoice(), 6);
+  menu->Draw();
+  Push({key::kUp, key::kEnter});
+  EXPECT_EQ(menu->Process(), kCmdSelect);
+  EXPECT_EQ(menu->MenuChoice(), 5);
+  menu->Erase();
+  EXPECT_EQ(screen.Save(pc::Rect{}), before);
+}
+
+TEST_F(MenuTest, ItemChangeHookSeesEveryNewHighlight) {
+  std::vector<int> seen;
+  menu->SetItemChangeHook([&](const MenuItem* item) { seen.push_back(item ? item->key : 0); });
+  Push({key::kRight, key::kDown, key::kDown, key::kDown, key::kEsc, key::kEsc});
+  EXPECT_EQ(menu->Process(), kCmdQuit);
+  menu->Erase();
+  EXPECT_EQ(seen, (std::vector<int>{1, 7, 8, 9, 10, 7, 0}));
+}
+
+TEST_F(MenuTest, MouseClicksOnTheBarAndOnItems) {
+  struct Click {
+    int row, col;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Click> clicks;
+    int choice;
+  };
+  const Case cases[] = {
+      {"bar item opens, item selects", {{2, 10}, {6, 12}}, 10},
+      {"the blank before a bar caption belongs to it", {{2, 8}, {4, 9}}, 8},
+      {"a submenu item opens its own submenu", {{2, 3}, {6, 5}, {7, 15}}, 6},
+      {"a bar leaf selects and closes the submenus", {{2, 3}, {6, 5}, {2, 15}}, 11},
+      {"frames, gaps and the rest of the screen do nothing",
+       {{2, 30}, {20, 70}, {3, 1}, {2, 3}, {3, 5}, {5, 6}},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    menu = MakeMenu();
+    menu->CommandOptionsOn(kCommandMouse);
+    for (Click k : c.clicks) machine.PushClick(k.row, k.col);
+    EXPECT_EQ(menu->Process(), kCmdSelect);
+    EXPECT_EQ(menu->MenuChoice(), c.choice);
+    menu->Erase();
+  }
+}
+
+TEST_F(MenuTest, ClicksAreNotInputWithoutTheMouseOption) {
+  machine.PushClick(2, 15);
+  machine.PushKey(key::kEsc);
+  EXPECT_EQ(menu->Process(), kCmdQuit);
+}
+
+TEST_F(MenuTest, ItemsThatTheirWindowCannotHoldStopTheBuild) {
+  struct Case {
+    const char* name;
+    bool on_bar;
+    std::string caption;
+    int position, hot, key;
+  };
+  const Case cases[] = {
+      {"key taken", false, "Other", 4, 1, 3},
+      {"key 0", false, "Other", 4, 1, 0},
+      {"caption wider than the submenu", false, "Much too wide", 1, 1, 50},
+      {"row below the submenu", false, "Low", 4, 1, 50},
+      {"hot key past the caption", false, "Hot", 1, 4, 50},
+      {"caption past the bar's end", true, "Far", 38, 1, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    menu = MakeMenu();
+    MenuWindow& into = c.on_bar ? menu->Bar() : *menu->FindItem(1)->submenu;
+    EXPECT_EQ(menu->AddItem(into, c.caption, c.position, c.hot, c.key), nullptr);
+    EXPECT_EQ(menu->Error(), kErrorBadMenuItem);
+    // Once failed, nothing more is added.
+    EXPECT_EQ(menu->AddItem(menu->Bar(), "Fine", 20, 1, 60), nullptr);
+    EXPECT_EQ(menu->FindItem(60), nullptr);
+  }
+  menu = MakeMenu();
+  EXPECT_EQ(menu->AddSubmenu(*menu->FindItem(11), Area(70, 20, 90, 21)), nullptr);
+  EXPECT_EQ(menu->Error(), kErrorBadCoordinates);
+  EXPECT_EQ(menu->Process(), kCmdError);
+}
+
+TEST_F(MenuTest, SoftPointerShowsItsCharacterOverTheCellWithoutChangingIt) {
+  ASSERT_TRUE(pc::MouseReset());
+  SetSoftPointer(TestColours(), 0x04);
+  pc::SetMousePos(10, 20);
+  pc::ShowMouse();
+  EXPECT_EQ(pc::DisplayedCell(screen, 10, 20), (Cell{0x04, 0x4F}));
+  EXPECT_EQ(screen.Get(10, 20), BackgroundCell(10, 20));
+  EXPECT_EQ(pc::DisplayedCell(screen, 10, 21), BackgroundCell(10, 21));
+}
+
 }  // namespace
 }  // namespace ui
