@@ -136,6 +136,14 @@ uint16_t FailNow() {
   return DosFail(errno);
 }
 
+// A transfer on an open handle failed. A handle open for the other
+// direction only is "access denied" to DOS, not an invalid handle.
+uint16_t FailOnHandle(int handle) {
+  const int err = errno;
+  if ((err == EBADF || err == EINVAL) && fcntl(handle, F_GETFL) >= 0) return DosFail(EACCES);
+  return DosFail(err);
+}
+
 }  // namespace
 
 uint16_t DosOpen(std::string_view name, uint8_t mode, int& handle) {
@@ -203,12 +211,14 @@ uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got) {
   while (got < count) {
     ssize_t n = NoIntr([&] { return read(handle, p + got, count - got); });
     if (n < 0) {
-      // A handle open for writing only: DOS calls that "access denied".
-      if (errno == EBADF && fcntl(handle, F_GETFL) >= 0) return DosFail(EACCES);
-      return FailNow();
+      return FailOnHandle(handle);
     }
     if (n == 0) break;
     got += static_cast<uint32_t>(n);
+    // A terminal or pipe gives what it has, as the DOS console gives a line;
+    // only a regular file is read on to the count or its end.
+    struct stat st;
+    if (got < count && (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode))) break;
   }
   return kDosOk;
 }
@@ -228,8 +238,7 @@ uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put)
         DosFail(errno);
         return kDosOk;
       }
-      if (errno == EBADF && fcntl(handle, F_GETFL) >= 0) return DosFail(EACCES);
-      return FailNow();
+      return FailOnHandle(handle);
     }
     put += static_cast<uint32_t>(n);
   }
@@ -269,8 +278,7 @@ uint16_t DosTruncate(int handle) {
   off_t here = lseek(handle, 0, SEEK_CUR);
   if (here < 0) return FailNow();
   if (NoIntr([&] { return ftruncate(handle, here); }) != 0) {
-    if (errno == EINVAL && fcntl(handle, F_GETFL) >= 0) return DosFail(EACCES);
-    return FailNow();
+    return FailOnHandle(handle);
   }
   return kDosOk;
 }

@@ -4,6 +4,8 @@
 // standard streams as in DOS. Every call returns 0 or a DOS error
 // (dos_error.h) and counts as one DOS call for the fault hook (dos_fault.h).
 // Every descriptor is opened close-on-exec: a child program inherits none.
+// Like DOS, the layer is for one thread: the fault count and the not-ready
+// condition are process-wide.
 //
 // The read-only attribute is the absence of the owner-write bit, and this
 // layer refuses writes to such a file itself (open for writing, create over
@@ -69,7 +71,8 @@ uint16_t DosCreateNew(std::string_view name, uint8_t attr, int& handle,
 
 uint16_t DosClose(int handle);
 
-// Reads up to `count` bytes; `got` < `count` only at the end of the file.
+// Reads up to `count` bytes; from a regular file `got` < `count` only at its
+// end, from a terminal or pipe whatever one read gives.
 uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got);
 
 // Writes `count` bytes. A full disk (ENOSPC, EDQUOT, EFBIG) is not an error:

@@ -66,6 +66,18 @@ TEST_F(DosFile, HandlesAreKeptToTheirAccess) {
   EXPECT_EQ(HostText("A.TXT"), "abc");
 }
 
+TEST(DosRead, APipeGivesWhatItHas) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);  // a read that waited for more would fail instead
+  ASSERT_EQ(write(fds[1], "abc", 3), 3);
+  char buf[10];
+  uint32_t got = 0;
+  EXPECT_EQ(DosRead(fds[0], buf, sizeof buf, got), 0);
+  EXPECT_EQ(got, 3u);
+  close(fds[0]);
+  close(fds[1]);
+}
+
 TEST_F(DosFile, OpenAndCreateErrors) {
   HostFile("SUB/THERE.TXT");
   setenv("ZEB_DRIVE_Q", (dir_ + "/SUB").c_str(), 1);
