@@ -47,7 +47,11 @@ DosFault CountDosCall(bool is_write) {
 }
 
 uint16_t InjectedDosError() {
-  switch (CountDosCall(false)) {
+  return FaultError(CountDosCall(false));
+}
+
+uint16_t FaultError(DosFault f) {
+  switch (f) {
     case DosFault::kIoError:
       return DosFail(EIO);
     case DosFault::kDriveNotReady:

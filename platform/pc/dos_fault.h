@@ -42,5 +42,9 @@ DosFault CountDosCall(bool is_write);
 // condition), or 0.
 uint16_t InjectedDosError();
 
+// The DOS error a fault gives a call that suffers it (0 for kNone and
+// kShortWrite, which is no error).
+uint16_t FaultError(DosFault f);
+
 }  // namespace internal
 }  // namespace pc

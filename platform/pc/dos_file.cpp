@@ -21,6 +21,8 @@
 namespace pc {
 namespace {
 
+using internal::InjectedDosError;
+
 constexpr char kAttrXattr[] = "user.dos.attrib";
 constexpr uint8_t kStoredAttrs = kAttrHidden | kAttrSystem | kAttrArchive;
 
@@ -29,24 +31,6 @@ constexpr uint8_t kStoredAttrs = kAttrHidden | kAttrSystem | kAttrArchive;
 std::map<std::pair<dev_t, ino_t>, uint8_t>& FallbackAttrs() {
   static std::map<std::pair<dev_t, ino_t>, uint8_t> table;
   return table;
-}
-
-// The fault armed for this call, turned into its DOS result; 0 when none.
-uint16_t Fault(DosFault f) {
-  switch (f) {
-    case DosFault::kIoError:
-      return DosFail(EIO);
-    case DosFault::kDriveNotReady:
-      DosRefuse(kDosDriveNotReady);
-      return RaiseDriveNotReady();
-    default:
-      return kDosOk;
-  }
-}
-
-// Counts a DOS call; the DOS error of an injected fault, else 0.
-uint16_t InjectedDosError() {
-  return Fault(internal::CountDosCall(false));
 }
 
 uint8_t StoredAttrs(const std::string& host, const struct stat& st) {
@@ -110,7 +94,7 @@ uint16_t CreateWith(std::string_view name, uint8_t attr, int& handle, Privacy pr
   std::string host;
   if (uint16_t e = ResolveDosName(name, NameUse::kCreate, host)) return e;
   struct stat st;
-  if (lstat(host.c_str(), &st) == 0) {
+  if (stat(host.c_str(), &st) == 0) {
     if (must_be_new) return DosRefuse(kDosFileExists);
     if (S_ISDIR(st.st_mode)) return DosRefuse(kDosAccessDenied);
     if (internal::HostAttrs(host, st) & (kAttrReadOnly | kAttrHidden | kAttrSystem))
@@ -228,7 +212,7 @@ uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put)
   DosFault f = internal::CountDosCall(true);
   if (f == DosFault::kShortWrite)
     count /= 2;
-  else if (uint16_t injected = Fault(f))
+  else if (uint16_t injected = internal::FaultError(f))
     return injected;
   const auto* p = static_cast<const char*>(buffer);
   while (put < count) {
