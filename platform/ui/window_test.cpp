@@ -107,20 +107,55 @@ TEST_F(WindowTest, ClearOptionBlanksTheAreaOtherwiseItShowsWhatLiesBeneath) {
   EXPECT_EQ(screen.Get(9, 9).attr, 0x1C);  // the frame keeps its own colour
 }
 
-TEST_F(WindowTest, ExplodingWindowEndsAsAPlainOneAndClosesWithoutTrace) {
+// Records the screen each time a delay shows it, and the length of each delay.
+class StageRecorder : public pc::Headless {
+ public:
+  void Present() override { shown.push_back(pc::TheScreen().Save(pc::Rect{})); }
+  void Sleep(int ms) override {
+    sleeps.push_back(ms);
+    Headless::Sleep(ms);
+  }
+  std::vector<std::vector<Cell>> shown;
+  std::vector<int> sleeps;
+};
+
+// Cells of `screen` that differ from the background.
+int Changed(const std::vector<Cell>& screen) {
+  int n = 0;
+  for (int i = 0; i < pc::kScreenRows * pc::kScreenCols; ++i)
+    n += screen[i] != BackgroundCell(i / pc::kScreenCols + 1, i % pc::kScreenCols + 1);
+  return n;
+}
+
+TEST(ExplodingWindow, GrowsInStagesTenMillisecondsApartAndShrinksBack) {
+  StageRecorder machine;
+  PaintBackground();
+  pc::Screen& screen = pc::TheScreen();
   const auto before = screen.Save(Rect{});
   const uint32_t options = kWindowFramed | kWindowShadow | kWindowClear;
   Window plain(Area(20, 5, 60, 15), TestColours(), options);
   plain.Draw();
   const auto drawn = screen.Save(Rect{});
   plain.Erase();
+  ASSERT_TRUE(machine.sleeps.empty());
 
   Window exploding(Area(20, 5, 60, 15), TestColours(), options);
   exploding.SetExplode(true, kDefaultStageMs);
   exploding.Draw();
   EXPECT_EQ(screen.Save(Rect{}), drawn);
+  // The frame is 43 columns wide: 21 stages before the window itself.
+  ASSERT_EQ(machine.sleeps, std::vector<int>(21, 10));
+  for (size_t i = 1; i < machine.shown.size(); ++i)
+    EXPECT_LT(Changed(machine.shown[i - 1]), Changed(machine.shown[i])) << "stage " << i;
+  EXPECT_LT(Changed(machine.shown.back()), Changed(drawn));
+
+  machine.shown.clear();
+  machine.sleeps.clear();
   exploding.Erase();
   EXPECT_EQ(screen.Save(Rect{}), before);
+  ASSERT_EQ(machine.sleeps, std::vector<int>(21, 10));
+  for (size_t i = 1; i < machine.shown.size(); ++i)
+    EXPECT_GT(Changed(machine.shown[i - 1]), Changed(machine.shown[i])) << "stage " << i;
 }
 
 TEST_F(WindowTest, WritesAreCutAtTheAreaEdge) {
