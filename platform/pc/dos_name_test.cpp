@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/pc/dos_file.h"
 #include "platform/pc/dos_test_dir.h"
 
 namespace pc {
@@ -181,6 +182,14 @@ TEST_F(DriveMap, LettersKindsAndFreeSpace) {
   EXPECT_EQ(full, "A:\\A.TXT");
   EXPECT_EQ(DosFullPath("D:NO\\X", full), kDosPathNotFound);
 
+  // A current directory removed meanwhile gives way to the root.
+  std::filesystem::remove_all(Host("target/SUB"));
+  ASSERT_EQ(SetCurrentDrive('D'), 0);
+  EXPECT_EQ(std::filesystem::current_path().string(), Host("target"));
+  std::string cwd;
+  ASSERT_EQ(DosGetCwd('D', cwd), 0);
+  EXPECT_EQ(cwd, "\\");
+  ASSERT_EQ(SetCurrentDrive('C'), 0);
   setenv("ZEB_DRIVE_C", "", 1);
   ReloadDriveMap();
   EXPECT_EQ(FindDrive('C'), nullptr);

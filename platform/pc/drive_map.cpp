@@ -151,7 +151,12 @@ uint16_t SetCurrentDrive(char letter) {
   Drive* to = MutableDrive(letter);
   if (!to) return DosRefuse(kDosInvalidDrive);
   if (Drive* from = MutableDrive(CurrentDrive())) from->cwd = ProcessCwd();
-  if (chdir(to->cwd.c_str()) != 0) return DosFail(errno);
+  // A current directory removed meanwhile falls back to the drive's root;
+  // changing to a mapped drive does not fail on DOS.
+  if (chdir(to->cwd.c_str()) != 0) {
+    if (chdir(to->root.c_str()) != 0) return DosFail(errno);
+    to->cwd = to->root;
+  }
   return kDosOk;
 }
 
