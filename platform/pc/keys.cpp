@@ -87,16 +87,15 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// F1..F12 under a modifier: 0 none, 1 Shift, 2 Ctrl, 3 Alt.
-KeyWord FunctionKey(int n, int modifier) {
-  static constexpr uint8_t kLow[4] = {0x3B, 0x54, 0x5E, 0x68};   // F1..F10
-  static constexpr uint8_t kHigh[4] = {0x85, 0x87, 0x89, 0x8B};  // F11, F12
-  return ExtendedKey(n <= 10 ? kLow[modifier] + (n - 1) : kHigh[modifier] + (n - 11));
-}
-
 constexpr const char* kModifierPrefix[4] = {"", "Shift-", "Ctrl-", "Alt-"};
 
 }  // namespace
+
+KeyWord FunctionKey(int n, KeyModifier m) {
+  static constexpr uint8_t kLow[4] = {0x3B, 0x54, 0x5E, 0x68};   // F1..F10
+  static constexpr uint8_t kHigh[4] = {0x85, 0x87, 0x89, 0x8B};  // F11, F12
+  return ExtendedKey(n <= 10 ? kLow[m] + (n - 1) : kHigh[m] + (n - 11));
+}
 
 KeyWord KeyForChar(uint8_t ch) {
   if (ch == kBreakKeyByte) return key::kCtrlBreak;
@@ -147,7 +146,7 @@ std::optional<KeyWord> KeyFromName(std::string_view name) {
     if (name.size() <= prefix.size() || !SameName(name.substr(0, prefix.size()), prefix)) continue;
     std::string_view rest = name.substr(prefix.size());
     for (int f = 1; f <= 12; ++f)
-      if (SameName(rest, "F" + std::to_string(f))) return FunctionKey(f, m);
+      if (SameName(rest, "F" + std::to_string(f))) return FunctionKey(f, static_cast<KeyModifier>(m));
     if (rest.size() == 1 && m == 2 && std::isalpha(static_cast<unsigned char>(rest[0])))
       return KeyForChar(static_cast<uint8_t>(std::tolower(rest[0]) - 'a' + 1));
     if (rest.size() == 1 && m == 3) return AltKeyFor(static_cast<uint8_t>(rest[0]));
@@ -171,7 +170,7 @@ std::string KeyName(KeyWord k) {
     if (n.key == k) return n.name;
   for (int m = 0; m < 4; ++m)
     for (int f = 1; f <= 12; ++f)
-      if (FunctionKey(f, m) == k) return kModifierPrefix[m] + ("F" + std::to_string(f));
+      if (FunctionKey(f, static_cast<KeyModifier>(m)) == k) return kModifierPrefix[m] + ("F" + std::to_string(f));
   uint8_t ch = KeyChar(k);
   if (ch >= 0x21 && ch <= 0x7E && KeyForChar(ch) == k) return std::string(1, static_cast<char>(ch));
   if (ch >= 0x01 && ch <= 0x1A && KeyForChar(ch) == k)

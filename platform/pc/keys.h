@@ -100,6 +100,10 @@ inline constexpr KeyWord kAlt1 = 0x7800, kAlt2 = 0x7900, kAlt3 = 0x7A00, kAlt4 =
 // the BIOS gives characters entered on the keypad. kBreakKeyByte gives 0000h.
 KeyWord KeyForChar(uint8_t ch);
 
+// F1..F12 plain or with one modifier (the BIOS has one word for each).
+enum KeyModifier { kNoModifier = 0, kShiftModifier = 1, kCtrlModifier = 2, kAltModifier = 3 };
+KeyWord FunctionKey(int n, KeyModifier m);
+
 // Alt with a letter or digit ('a'..'z', 'A'..'Z', '0'..'9', '-', '='); nullopt otherwise.
 std::optional<KeyWord> AltKeyFor(uint8_t ch);
 

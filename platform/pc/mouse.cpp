@@ -65,6 +65,10 @@ bool MouseVisible() {
 
 MouseStatus GetMouse() {
   TheBackend().WaitInput(0, false, -1);
+  return PeekMouse();
+}
+
+MouseStatus PeekMouse() {
   const Driver& d = Drv();
   return MouseStatus{d.row, d.col, d.buttons};
 }

@@ -44,6 +44,8 @@ struct MouseStatus {
 };
 // Function 3: position and buttons held now.
 MouseStatus GetMouse();
+// The same without looking for new input, for backends drawing the pointer.
+MouseStatus PeekMouse();
 // Function 4: moves the pointer (kept inside the mouse window).
 void SetMousePos(int row, int col);
 
