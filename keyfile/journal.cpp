@@ -1,0 +1,215 @@
+// The before-image journal of save mode and its replay.
+//
+// In save mode every page and header that an operation changes has its old
+// image appended to NAME.DIA before the change can reach the disk, each once
+// per operation. A finished operation cuts the journal back to its single
+// byte 0; a failed one, or a journal left by an interrupted program, is
+// replayed: every image is written back, which undoes the operation.
+#include <cstring>
+
+#include "keyfile/cache.h"
+#include "keyfile/engine.h"
+#include "keyfile/status.h"
+
+namespace keyfile {
+
+JournalOp CurrentJournalOp;
+
+void BeginJournalOp(int key) {
+  CurrentJournalOp.key = key;
+  CurrentJournalOp.page_count = 0;
+  CurrentJournalOp.header_journaled = false;
+  CurrentJournalOp.took_from_chain = false;
+}
+
+bool NoteNewPage(FileBlock& b, int32_t page) {
+  if (!b.save_mode) return true;
+  JournalOp& op = CurrentJournalOp;
+  // Dropping a page from the set would journal it twice, and a replay would
+  // then restore an intermediate state; refuse the operation instead.
+  if (op.page_count == static_cast<int>(std::size(op.pages))) return Fail(kErrDamaged);
+  op.pages[op.page_count++] = page;
+  return true;
+}
+
+bool BeforePageChange(FileBlock& b, int buffer) {
+  if (!b.save_mode) return true;
+  const int32_t page = BufferPage(buffer);
+  const JournalOp& op = CurrentJournalOp;
+  for (int i = 0; i < op.page_count; ++i) {
+    if (op.pages[i] == page) return true;
+  }
+  return JournalPageImage(b, buffer) && NoteNewPage(b, page);
+}
+
+bool JournalPageImage(FileBlock& b, int buffer) {
+  static uint8_t entry[kMaxPageSize + 8];
+  const uint8_t* image = BufferImage(buffer);
+  const int key = BufferKey(buffer);
+  const int32_t length = PageBytes(PageLayout::Count(image), b.descriptors[key].key_length);
+  // Bytes 4-5 keep the upper half of the leftmost child; the whole value
+  // follows the items.
+  std::memcpy(entry, image, length);
+  PutI16(entry + 2, static_cast<int16_t>(key));
+  PutI32(entry + length, BufferPage(buffer));
+  PutI32(entry + length + 4, PageLayout::Leftmost(image));
+  if (!WriteDosFile(b.journal, entry, static_cast<uint16_t>(length + 8))) return false;
+  SetJournaled(buffer);
+  return true;
+}
+
+bool JournalHeaderImage(FileBlock& b, int k, const uint8_t* image, int32_t link) {
+  uint8_t entry[kHeaderImageBytes];
+  PutI16(entry, kJournalHeaderImage);
+  PutI16(entry + 2, static_cast<int16_t>(k));
+  std::memcpy(entry + 4, image, kKeyHeaderBytes);
+  PutI32(entry + 30, link);
+  if (!WriteDosFile(b.journal, entry, kHeaderImageBytes)) return false;
+  CurrentJournalOp.header_journaled = true;
+  return true;
+}
+
+bool CommitJournal(FileBlock& b, bool append) {
+  bool duplicated = true;
+  if (!CommitDosFile(b.journal, duplicated)) return false;
+  if (!duplicated && append) return SeekDosFileEnd(b.journal);
+  return true;
+}
+
+bool TruncateJournal(FileBlock& b) {
+  return SeekDosFile(b.journal, 1) && TruncateDosFile(b.journal) && CommitJournal(b, true);
+}
+
+bool CreateJournal(FileBlock& b) {
+  const uint8_t zero = 0;
+  return CreateDosFile(b.journal) && WriteDosFile(b.journal, &zero, 1) && CommitJournal(b, true);
+}
+
+namespace {
+
+bool CommitDataAndIndex(FileBlock& b) {
+  bool duplicated = true;
+  if (!CommitDosFile(b.data_file, duplicated)) return false;
+  return b.key_count == 0 || CommitDosFile(b.index_file, duplicated);
+}
+
+// A page image: written back to its place through a buffer that then stays
+// free, so that nothing of the replay is served from the cache.
+bool ReplayPageImage(FileBlock& b, int n) {
+  uint8_t key_bytes[2];
+  if (!ReadDosFileExact(b.journal, key_bytes, 2)) return false;
+  const int k = key_bytes[0];
+  if (k < 1 || k > b.key_count) return Fail(kErrJournal);
+  const KeyDescriptor& d = b.descriptors[k];
+  const int32_t length = PageBytes(n, d.key_length);
+  const int buffer = TakeScratchBuffer();
+  if (buffer < 0) return false;
+  uint8_t* image = BufferImage(buffer);
+  if (!ReadDosFileExact(b.journal, image + 4, static_cast<uint16_t>(length + 4))) return false;
+  const int32_t page = GetI32(image + length);
+  PutI16(image, static_cast<int16_t>(n));
+  PutI32(image + 2, GetI32(image + length + 4));
+  if (page < 1 || page > b.rows || !ValidPage(image, d.key_length, b.rows)) {
+    return Fail(kErrJournal);
+  }
+  return WriteFileAt(b.index_file, SlotPosition(b, k, page), length, image);
+}
+
+// A header image: the chain head it names gets its link back, then the
+// descriptor and the header on disk take the image.
+bool ReplayHeaderImage(FileBlock& b) {
+  uint8_t entry[kHeaderImageBytes - 2];
+  if (!ReadDosFileExact(b.journal, entry, sizeof entry)) return false;
+  const int k = GetI16(entry);
+  if (k < 0 || k > b.key_count) return Fail(kErrJournal);
+  KeyDescriptor& d = b.descriptors[k];
+  const KeyHeader h = DecodeKeyHeader(entry + 2);  // k = 0 shares the first 20 bytes
+  const int32_t link = GetI32(entry + 28);
+  if (k == 0) {
+    // first free, free count, record count, record length, key count
+    if (h.page_size != d.size || (GetI32(entry + 18) & 0xFF) != b.key_count ||
+        !ValidChain(h.first_free, h.free_pages, h.page_count)) {
+      return Fail(kErrJournal);
+    }
+  } else if (h.page_size != d.size || !ValidKeyHeader(h, b.rows)) {
+    return Fail(kErrJournal);
+  }
+  if (link != kNoChainLink) {
+    if (h.first_free < 1 || (link != kNoLink && (link < 1 || link > h.page_count))) {
+      return Fail(kErrJournal);
+    }
+    if (!WriteChainLink(b, h.first_free, k, link)) return false;
+  }
+  d.first_free = h.first_free;
+  d.free_count = h.free_pages;
+  d.count = h.page_count;
+  if (k >= 1) {
+    d.root = h.root;
+    d.duplicates = h.duplicates != 0;
+    d.entries = h.entries;
+  }
+  if (!WriteKeyedFileHeader(b, k, 0)) return false;
+  d.header_changed = false;
+  return true;
+}
+
+}  // namespace
+
+bool ReplayJournal(FileBlock& b) {
+  DropCachedPages(b);
+  if (!SeekDosFile(b.journal, 1)) {
+    ResetIsamStatus();
+    return Fail(kErrJournal);
+  }
+  bool end_mark = false;
+  for (;;) {
+    uint8_t kind_bytes[2];
+    if (!ReadDosFileExact(b.journal, kind_bytes, 2)) break;
+    const int16_t kind = GetI16(kind_bytes);
+    if (kind >= 1 && kind <= kMaxItems) {
+      if (!ReplayPageImage(b, kind)) break;
+    } else if (kind == kJournalHeaderImage) {
+      if (!ReplayHeaderImage(b)) break;
+    } else if (kind == kJournalEndMark) {
+      end_mark = true;
+      break;
+    } else {
+      Fail(kErrJournal);
+      break;
+    }
+  }
+  if (end_mark) {
+    if (b.descriptors[0].header_changed || !b.save_mode) {
+      if (WriteKeyedFileHeader(b, 0, 0)) b.descriptors[0].header_changed = false;
+    }
+  } else if (IsamError == kErrShortRead) {
+    // The journal ended, perhaps in the middle of an entry: every whole
+    // entry before it has been applied.
+    ResetIsamStatus();
+  }
+  // The restored images must be on disk before the journal that holds them
+  // is cut.
+  if (IsamSuccess && CommitDataAndIndex(b) && TruncateJournal(b)) return true;
+  ResetIsamStatus();
+  return Fail(kErrJournal);
+}
+
+void EndSaveModeOp(FileBlock& b, int k, const KeyDescriptor& before, int16_t undone_code) {
+  ClearJournaledFlags();
+  if (IsamError == 0 && TruncateJournal(b)) return;
+  ResetIsamStatus();
+  if (ReplayJournal(b)) {
+    KeyDescriptor& d = b.descriptors[k];
+    d.first_free = before.first_free;
+    d.free_count = before.free_count;
+    d.count = before.count;
+    d.root = before.root;
+    d.entries = before.entries;
+    d.header_changed = false;
+    Fail(undone_code);
+  } else {
+    b.damaged = true;
+  }
+}
+
+}  // namespace keyfile
