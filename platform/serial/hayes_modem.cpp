@@ -147,6 +147,9 @@ ModemResult CommandModem::ReadResult(std::string_view echo, int timeout_ms) {
     line.clear();
     if (text.empty() || SameText(text, echo) || r == ModemResult::kNone || r == ModemResult::kRing)
       continue;
+    // A word result ends in CR LF; the LF is the reply's, not data after it.
+    uint8_t lf;
+    if (b == '\r' && port_.PeekByte(lf, 100) && lf == '\n') port_.ReadByte(lf, 0);
     last_result_ = r;
     if (IsConnect(r)) {
       connected_ = true;

@@ -477,30 +477,42 @@ bool SerialPort::ReadByte(uint8_t& byte, int timeout_ms) {
 }
 
 size_t SerialPort::ReadSome(uint8_t* data, size_t n, int timeout_ms) {
+  if (n == 0 || !WaitInput(timeout_ms)) return 0;
+  return TakeIn(data, n);
+}
+
+bool SerialPort::PeekByte(uint8_t& byte, int timeout_ms) {
+  if (!WaitInput(timeout_ms)) return false;
+  byte = in_[in_head_];
+  return true;
+}
+
+// Waits at most `timeout_ms` for the input ring to hold a byte; sets
+// StatusCode either way.
+bool SerialPort::WaitInput(int timeout_ms) {
   if (fd_ < 0) {
     StatusCode = kPortNotOpen;
-    return 0;
+    return false;
   }
-  if (n == 0) return 0;
   uint64_t deadline = NowMs() + static_cast<uint64_t>(std::max(timeout_ms, 0));
   for (;;) {
     Pump();
-    if (size_t got = TakeIn(data, n)) {
+    if (in_count_ > 0) {
       StatusCode = kPortOk;
-      return got;
+      return true;
     }
     if (line_failed_) {
       StatusCode = kStatusLineFailed;
-      return 0;
+      return false;
     }
     uint64_t now = NowMs();
     if (now >= deadline) {
       StatusCode = kStatusTimeout;
-      return 0;
+      return false;
     }
     if (!WaitIo(static_cast<int>(deadline - now))) {
       StatusCode = kStatusUserAbort;
-      return 0;
+      return false;
     }
   }
 }

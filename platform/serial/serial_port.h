@@ -148,6 +148,8 @@ class SerialPort : public Line {
   bool AbortRequested() override;
   uint64_t NowMs() const override;
 
+  // Like ReadByte, but leaves the byte to be taken.
+  bool PeekByte(uint8_t& byte, int timeout_ms);
   // Drops everything queued for sending.
   void FlushOutput();
   // Write gives up when the output has made no progress for this long.
@@ -200,6 +202,7 @@ class SerialPort : public Line {
   void UpdateInputFlow();
   void SendNow(uint8_t byte);
   bool WaitIo(int timeout_ms);
+  bool WaitInput(int timeout_ms);
   bool PollAbort();
   bool ModemBit(int bit, bool fallback);
   void SetModemBit(int bit, bool on);
