@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-15}
 shift || true
 
-scripts/bootstrap.sh fuzz >/dev/null
+mkdir -p build
+scripts/bootstrap.sh fuzz >build/fuzz-build.log 2>&1 \
+  || { tail -n 40 build/fuzz-build.log; echo "fuzz: the build failed" >&2; exit 1; }
 targets=("$@")
 if ((${#targets[@]} == 0)); then
   mapfile -t targets < <(find build/fuzz/bin -maxdepth 1 -type f -name '*_fuzz' -printf '%f\n' | sort)

@@ -26,6 +26,7 @@ struct MouseEvent {
   enum Kind { kMove, kPress, kRelease } kind = kMove;
   int row = 1, col = 1;
   int button = kLeftButton;  // for kPress and kRelease
+  friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
 };
 
 // Function 0: resets the driver (pointer hidden, at the middle of the screen,
