@@ -44,6 +44,9 @@ class Backend {
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
 
+  // Whether there is a real terminal for a child program to take over.
+  virtual bool HasTerminal() const { return true; }
+
   // Whether a mouse can report through this backend.
   virtual bool MouseAvailable() = 0;
 

@@ -8,23 +8,13 @@
 #include <sstream>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/machine_internal.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/settings.h"
+#include "platform/pc/words.h"
 
 namespace pc {
 namespace {
-
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
 
 bool ParseInt(std::string_view s, int lo, int hi, int& out) {
   if (s.empty() || s.size() > 9) return false;
@@ -52,13 +42,16 @@ bool ParseButton(std::string_view s, int& button) {
 
 }  // namespace
 
-Headless::Headless() {
+Headless::Headless() : Headless(Machine::kPowerOn) {}
+
+Headless::Headless(Machine machine) {
   InstallBackend(this);
-  ResetMachine();
-  TheScreen().Clear();
-  TheScreen().SetCursor(1, 1);
-  TheScreen().SetShape(CursorShape{});
-  ran_out_ = true;
+  if (machine == Machine::kPowerOn) {
+    ResetMachine();
+    TheScreen().Clear();
+    TheScreen().SetCursor(1, 1);
+    TheScreen().SetShape(CursorShape{});
+  }
 }
 
 Headless::~Headless() {
@@ -73,7 +66,9 @@ std::unique_ptr<Headless> Headless::FromScriptFile(const std::string& path) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  auto h = std::make_unique<Headless>();
+  // The program may have drawn before its first input or time call chose
+  // this backend: the machine stays as it is.
+  std::unique_ptr<Headless> h(new Headless(Machine::kAsItIs));
   std::string error;
   if (!h->PushScript(text.str(), &error)) {
     std::fprintf(stderr, "ZEB_HEADLESS: %s: %s\n", path.c_str(), error.c_str());
@@ -98,7 +93,6 @@ Headless::Step Headless::MouseStep(MouseEvent::Kind kind, int row, int col, int 
 
 void Headless::Add(const Step& s) {
   steps_.push_back(s);
-  ran_out_ = false;
 }
 
 void Headless::PushKey(KeyWord k) {
@@ -151,7 +145,7 @@ bool Headless::PushScript(std::string_view script, std::string* error) {
     pos = end + 1;
     ++line_no;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::vector<std::string_view> w = Words(line);
+    std::vector<std::string_view> w = SplitWords(line);
     if (w.empty() || w[0][0] == '#') continue;
     std::string_view cmd = w[0];
     if (cmd == "keys") {
@@ -198,9 +192,10 @@ bool Headless::PushScript(std::string_view script, std::string* error) {
 
 void Headless::Advance(uint64_t ms) {
   now_ms_ += ms;
-  if (ran_out_ && now_ms_ - ran_out_at_ > idle_limit_ms_)
+  if (now_ms_ - last_step_at_ > idle_limit_ms_)
     Exhausted("the program kept waiting for more than " + std::to_string(idle_limit_ms_) +
-              " ms (virtual) after the last scripted step");
+              " ms (virtual) " +
+              (steps_.empty() ? "after the last scripted step" : "without reading the keys given"));
 }
 
 void Headless::Exhausted(const std::string& why) {
@@ -211,13 +206,15 @@ void Headless::Exhausted(const std::string& why) {
 }
 
 void Headless::WaitInput(int timeout_ms, bool must, int extra_fd) {
+  // Nothing more is typed until the program has read what it was given.
+  if (!internal::KeyBufferEmpty()) {
+    Advance(1);
+    return;
+  }
   while (!steps_.empty()) {
     Step s = steps_.front();
     steps_.pop_front();
-    if (steps_.empty()) {
-      ran_out_ = true;
-      ran_out_at_ = now_ms_;
-    }
+    last_step_at_ = now_ms_;
     switch (s.kind) {
       case Step::kKey:
         DeliverKey(s.key);
@@ -227,7 +224,7 @@ void Headless::WaitInput(int timeout_ms, bool must, int extra_fd) {
         return;
       case Step::kWait:
         now_ms_ += static_cast<uint64_t>(s.ms);
-        if (steps_.empty()) ran_out_at_ = now_ms_;
+        last_step_at_ = now_ms_;
         if (!must) return;
         break;
       case Step::kDump: {

@@ -10,7 +10,8 @@
 //
 // Running out of script fails instead of hanging: a blocking key read with
 // no step left, or more than the idle limit (60 s virtual) of polling and
-// delays after the last step, calls the exhaustion handler. By default it
+// delays since the last step was released (after the end of the script, or
+// while the program leaves a given key unread), calls the exhaustion handler. By default it
 // writes "headless: ..." and the screen to standard error and ends the
 // process with exit code 124 (without the exit chain).
 //
@@ -129,6 +130,7 @@ class Headless : public Backend {
   void Suspend() override { ++suspends_; }
   void Resume() override {}
   bool MouseAvailable() override { return mouse_present_; }
+  bool HasTerminal() const override { return false; }
 
  private:
   struct Step {
@@ -140,6 +142,8 @@ class Headless : public Backend {
     int ms = 0;
   };
 
+  enum class Machine { kPowerOn, kAsItIs };
+  explicit Headless(Machine machine);
   static Step KeyStep(KeyWord k);
   static Step MouseStep(MouseEvent::Kind kind, int row, int col, int button);
   void Add(const Step& s);
@@ -156,8 +160,7 @@ class Headless : public Backend {
   DateTime start_ = MakeDateTime(1996, 1, 2, 9, 0, 0);
   uint64_t now_ms_ = 0;
   uint64_t idle_limit_ms_ = 60000;
-  bool ran_out_ = false;  // the script is empty since ran_out_at_
-  uint64_t ran_out_at_ = 0;
+  uint64_t last_step_at_ = 0;  // when the last step was released
   std::function<void(const std::string&)> on_exhausted_;
 };
 

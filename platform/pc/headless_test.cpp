@@ -30,6 +30,19 @@ TEST(Headless, StepsAreReleasedOnlyAsTheProgramReads) {
   EXPECT_FALSE(KeyPressed());
 }
 
+TEST(Headless, NothingMoreIsReleasedWhileAKeyIsUnread) {
+  Headless h;
+  ASSERT_TRUE(MouseReset());
+  h.PushKeys("a");
+  h.PushClick(3, 3);
+  EXPECT_TRUE(KeyPressed());
+  GetMouse();
+  ButtonPresses(kLeftButton);
+  EXPECT_EQ(h.PendingSteps(), 2u);
+  ReadKey();
+  EXPECT_EQ(GetMouse().buttons, kLeftMask);
+}
+
 TEST(Headless, VirtualClock) {
   Headless h;
   h.SetStartTime(MakeDateTime(1996, 2, 29, 23, 59, 59));
@@ -85,6 +98,15 @@ TEST(HeadlessDeathTest, RunningOutOfScriptFails) {
         }
       },
       testing::ExitedWithCode(kScriptExhaustedExit), "kept waiting");
+  EXPECT_EXIT(
+      {
+        Headless h;
+        MouseReset();
+        h.PushKeys("ab");
+        while (GetMouse().buttons == 0) {
+        }
+      },
+      testing::ExitedWithCode(kScriptExhaustedExit), "without reading the keys given");
 }
 
 TEST(HeadlessDeathTest, CtrlBreakWithTheCheckOnEndsWith255AfterTheExitChain) {

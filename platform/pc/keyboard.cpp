@@ -44,6 +44,9 @@ namespace internal {
 void ResetKeyboard() {
   Kb() = Keyboard{};
 }
+bool KeyBufferEmpty() {
+  return Kb().buffer.empty();
+}
 }  // namespace internal
 
 void DeliverKey(KeyWord k) {

@@ -146,7 +146,8 @@ std::optional<KeyWord> KeyFromName(std::string_view name) {
     if (name.size() <= prefix.size() || !SameName(name.substr(0, prefix.size()), prefix)) continue;
     std::string_view rest = name.substr(prefix.size());
     for (int f = 1; f <= 12; ++f)
-      if (SameName(rest, "F" + std::to_string(f))) return FunctionKey(f, static_cast<KeyModifier>(m));
+      if (SameName(rest, "F" + std::to_string(f)))
+        return FunctionKey(f, static_cast<KeyModifier>(m));
     if (rest.size() == 1 && m == 2 && std::isalpha(static_cast<unsigned char>(rest[0])))
       return KeyForChar(static_cast<uint8_t>(std::tolower(rest[0]) - 'a' + 1));
     if (rest.size() == 1 && m == 3) return AltKeyFor(static_cast<uint8_t>(rest[0]));
@@ -170,7 +171,8 @@ std::string KeyName(KeyWord k) {
     if (n.key == k) return n.name;
   for (int m = 0; m < 4; ++m)
     for (int f = 1; f <= 12; ++f)
-      if (FunctionKey(f, static_cast<KeyModifier>(m)) == k) return kModifierPrefix[m] + ("F" + std::to_string(f));
+      if (FunctionKey(f, static_cast<KeyModifier>(m)) == k)
+        return kModifierPrefix[m] + ("F" + std::to_string(f));
   uint8_t ch = KeyChar(k);
   if (ch >= 0x21 && ch <= 0x7E && KeyForChar(ch) == k) return std::string(1, static_cast<char>(ch));
   if (ch >= 0x01 && ch <= 0x1A && KeyForChar(ch) == k)

@@ -7,4 +7,7 @@ void ResetKeyboard();
 void ResetMouse();
 void ResetSound();
 
+// Whether every key delivered has been read.
+bool KeyBufferEmpty();
+
 }  // namespace pc::internal

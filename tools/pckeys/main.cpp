@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/pc/clock.h"
+#include "platform/pc/command_processor.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"
 #include "platform/pc/runtime.h"
@@ -75,6 +76,12 @@ int main() {
       Line(20, std::string("Ctrl-Break check: ") + (pc::BreakCheck() ? "on" : "off"));
     }
     if (k == pc::key::kF3) pc::Tone(440, 100);
+    if (k == pc::key::kF4) {
+      pc::ExecResult r = pc::RunCommandProcessor("");
+      std::snprintf(text, sizeof text, "shell: DOS error %d, exit code %d", r.dos_error,
+                    r.exit_code);
+      Line(21, text);
+    }
     if (k == pc::key::kEsc && last == pc::key::kEsc) pc::Halt(0);
     last = k;
   }

@@ -20,7 +20,7 @@ start() {  # start COLS ROWS
   runs=$((runs + 1))
   sock="pckeys$$-$runs"
   tmux -u -L "$sock" -f /dev/null new-session -d -x "$1" -y "$2" \
-    "stty -g >'$work/before'; sh -c 'echo \$\$ >\"$work/pid\"; exec \"$pckeys\"' 2>'$work/err';
+    "stty -g >'$work/before'; COMSPEC='$work/shell' sh -c 'echo \$\$ >\"$work/pid\"; exec \"$pckeys\"' 2>'$work/err';
      echo \$? >'$work/rc'; stty -g >'$work/after'; sleep 60"
 }
 
@@ -71,6 +71,27 @@ check "0000 Ctrl-Break" -l $'\x1c'
 key -l $'\e[<0;10;3M\e[<0;10;3m'
 wait_for "button 0 pressed at row 3 col 10"
 wait_for "♦"  # the soft pointer, where the click left it
+key Escape; sleep 0.2; key Escape
+wait_exit 0
+
+# The command processor gets the terminal as it was, and the screen comes back.
+cat >"$work/shell" <<SHELL
+#!/bin/sh
+stty -g >"$work/child_stty"
+echo "the child runs"
+read answer
+exit 7
+SHELL
+chmod +x "$work/shell"
+start 100 30
+wait_for "mouse: present"
+key F4
+wait_for "the child runs"
+cmp -s "$work/before" "$work/child_stty" || fail "the child got other terminal settings"
+key -l "yes"; key Enter
+wait_for "shell: DOS error 0, exit code 7"
+wait_for "mouse: present"
+tmux -u -L "$sock" capture-pane -p | grep -q "the child runs" && fail "the screen was not repainted"
 key Escape; sleep 0.2; key Escape
 wait_exit 0
 
