@@ -109,6 +109,20 @@ wait_for "mouse: present"
 kill -TERM "$(cat "$work/pid")"
 wait_exit 143
 
+# SIGINT from outside is Ctrl-Break; with the check on it ends with 255.
+start 100 30
+wait_for "mouse: present"
+key F2
+wait_for "Ctrl-Break check: on"
+kill -INT "$(cat "$work/pid")"
+wait_exit 255
+
+# A crash still gives the terminal back.
+start 100 30
+wait_for "mouse: present"
+kill -SEGV "$(cat "$work/pid")"
+wait_exit 139
+
 # A terminal that is too small gets a message.
 start 60 20
 for _ in $(seq 50); do [ -s "$work/after" ] && break; sleep 0.1; done
