@@ -1,0 +1,9 @@
+// The body of ZEB4: every module brought up in its fixed order, then the main
+// menu until "Return to Exit", then exit code 0.
+#pragma once
+
+namespace shell {
+
+int ProgramMain(int argc, char** argv);
+
+}  // namespace shell
