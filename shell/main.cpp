@@ -1,5 +1,5 @@
 #include "shell/program.h"
 
-int main(int argc, char** argv) {
-  return shell::ProgramMain(argc, argv);
+int main() {
+  shell::ProgramMain();
 }

@@ -4,6 +4,6 @@
 
 namespace shell {
 
-int ProgramMain(int argc, char** argv);
+[[noreturn]] void ProgramMain();
 
 }  // namespace shell
