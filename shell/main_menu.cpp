@@ -1,7 +1,6 @@
 #include "shell/main_menu.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <string_view>
@@ -11,6 +10,7 @@
 #include "platform/pc/clock.h"
 #include "platform/pc/dos_file.h"
 #include "platform/pc/dos_find.h"
+#include "platform/pc/environment.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"
 #include "platform/pc/runtime.h"
@@ -157,8 +157,7 @@ void TerminalProgram() {
 
 void DropToDos() {
   PlainScreen("Dropping to DOS...");
-  const char* prompt = std::getenv("PROMPT");
-  DosPromptText = MakeDosPrompt(prompt ? prompt : "");
+  DosPromptText = MakeDosPrompt(pc::GetEnv("PROMPT"));
   RunDosShell(DosPromptText);
 }
 

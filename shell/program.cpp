@@ -2,6 +2,7 @@
 
 #include "platform/pc/backend.h"
 #include "platform/pc/mouse.h"
+#include "platform/pc/printer.h"
 #include "platform/pc/runtime.h"
 #include "platform/pc/screen.h"
 #include "shell/entry_points.h"
@@ -33,6 +34,10 @@ void ProgramMain() {
     pc::SetMouseWindow(pc::Rect{});
     pc::InstallExitProc([] { pc::MouseReset(); });
   }
+
+  // The printer device LPT1: made here, opened at the first byte printed,
+  // so a session that prints nothing leaves no empty print job behind.
+  pc::ThePrinter();
 
   // The sign-on unit: no provider signed on yet.
   Modules.SignOnInit();

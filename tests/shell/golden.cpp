@@ -52,13 +52,18 @@ std::string CheckGolden(const std::string& name, const std::string& golden) {
   std::ifstream in(Path(name), std::ios::binary);
   if (!in) return "no golden file " + Path(name) + " (ZEB_UPDATE_GOLDENS=1 writes it)";
   std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (expected == golden) return {};
-  std::vector<std::string> want = Lines(expected), got = Lines(golden);
-  std::string diff = name + " differs:\n";
-  for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
-    std::string w = i < want.size() ? want[i] : "", g = i < got.size() ? got[i] : "";
-    if (w != g)
-      diff += "line " + std::to_string(i + 1) + "\n  want |" + w + "|\n  got  |" + g + "|\n";
+  std::string diff = DiffScreens(expected, golden);
+  return diff.empty() ? diff : name + " differs:\n" + diff;
+}
+
+std::string DiffScreens(const std::string& want, const std::string& got) {
+  if (want == got) return {};
+  std::vector<std::string> w = Lines(want), g = Lines(got);
+  std::string diff;
+  for (size_t i = 0; i < std::max(w.size(), g.size()); ++i) {
+    std::string a = i < w.size() ? w[i] : "", b = i < g.size() ? g[i] : "";
+    if (a != b)
+      diff += "line " + std::to_string(i + 1) + "\n  want |" + a + "|\n  got  |" + b + "|\n";
   }
   return diff;
 }

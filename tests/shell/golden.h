@@ -18,6 +18,10 @@ namespace shell_test {
 // The screen as the golden file holds it (with the mouse pointer when shown).
 std::string GoldenOf(const std::string& dump_text, const std::string& dump_attrs);
 
+// The lines in which two screens in the golden form differ; empty when they
+// are the same.
+std::string DiffScreens(const std::string& want, const std::string& got);
+
 // Compares `golden` with tests/golden/shell/<name>.txt (or writes it, see
 // above). Returns an empty string on a match, else what differs.
 std::string CheckGolden(const std::string& name, const std::string& golden);

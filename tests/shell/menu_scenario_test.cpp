@@ -14,6 +14,7 @@
 #include "shell/entry_points.h"
 #include "shell/globals.h"
 #include "shell/main_menu.h"
+#include "shell/program.h"
 #include "tests/shell/golden.h"
 #include "tests/shell/shell_machine.h"
 
@@ -169,8 +170,8 @@ TEST_F(ShellScenario, EscOnTheBarOnlyRedraws) {
   LeaveFromBar();
   Run();
   ASSERT_EQ(machine_.Shots().size(), 3u);
-  EXPECT_EQ(machine_.Shots()[1].Golden(), machine_.Shots()[0].Golden());
-  EXPECT_EQ(machine_.Shots()[2].Golden(), machine_.Shots()[0].Golden());
+  EXPECT_EQ(DiffScreens(machine_.Shots()[0].Golden(), machine_.Shots()[1].Golden()), "");
+  EXPECT_EQ(DiffScreens(machine_.Shots()[0].Golden(), machine_.Shots()[2].Golden()), "");
   EXPECT_TRUE(CallsAfterSignOn().empty());
 }
 
@@ -429,6 +430,53 @@ TEST_F(ShellScenario, HcfaLayoutQuestion) {
     EXPECT_EQ(shell::MenuAction, c.layout ? 88 : -1);
   }
   EXPECT_EQ(CheckGolden("hcfa_question", machine_.Shots().at(0).Golden()), "");
+}
+
+// Drop to DOS runs the command processor with no arguments and the reminder
+// ahead of the user's PROMPT; the menu screen comes back whole.
+TEST_F(ShellScenario, DropToDosRunsTheCommandProcessor) {
+  const std::filesystem::path stub = practice_ / "comspec.sh";
+  std::ofstream(stub) << "#!/bin/sh\n"
+                         "{ echo \"$#:$*\"; printf '%s|' \"$PROMPT\"; } >\"$0.record\"\n";
+  std::filesystem::permissions(stub, std::filesystem::perms::owner_all);
+  setenv("COMSPEC", stub.c_str(), 1);
+  setenv("PROMPT", "$P$G", 1);
+  // Esc on the bar repaints the whole bar first: the toolkit draws a newly
+  // highlighted bar item over its neighbour's blank, a repaint draws the
+  // items in order, and the two differ in one cell.
+  Keys("u");
+  Key(pc::key::kEsc);
+  Key(pc::key::kEsc);
+  Key(pc::key::kDown);
+  Key(pc::key::kDown);
+  machine_.MarkShot();
+  Key(pc::key::kEnter);
+  machine_.MarkShot();
+  Key(pc::key::kEsc);
+  LeaveFromBar();
+  Run();
+  unsetenv("COMSPEC");
+  unsetenv("PROMPT");
+
+  std::ifstream in(stub.string() + ".record");
+  std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(record, "0:\nType EXIT to return to ZEB 4.0\r\n$P$G|");
+  EXPECT_EQ(shell::DosPromptText, "Type EXIT to return to ZEB 4.0\r\n$P$G");
+  ASSERT_EQ(machine_.ChildShots().size(), 1u);
+  EXPECT_EQ(machine_.ChildShots()[0].Row(1), Pad("Dropping to DOS..."));
+  EXPECT_EQ(machine_.ChildShots()[0].Attr(1, 1), 0x0F);
+  EXPECT_EQ(machine_.ChildShots()[0].Row(2), Pad(""));
+  ASSERT_EQ(machine_.Shots().size(), 2u);
+  EXPECT_EQ(DiffScreens(machine_.Shots()[0].Golden(), machine_.Shots()[1].Golden()), "");
+  EXPECT_TRUE(CallsAfterSignOn().empty());
+}
+
+using ProgramMainDeathTest = ShellScenario;
+
+TEST_F(ProgramMainDeathTest, ReturnToExitEndsWithCodeZero) {
+  Keys("xr");
+  machine_.ScriptDone();
+  EXPECT_EXIT(shell::ProgramMain(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

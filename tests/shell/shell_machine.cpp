@@ -61,6 +61,11 @@ void ShellMachine::Sleep(int ms) {
   pc::Headless::Sleep(ms);
 }
 
+void ShellMachine::Suspend() {
+  child_shots_.push_back(Take(0));
+  pc::Headless::Suspend();
+}
+
 std::vector<std::string>& Calls() {
   static std::vector<std::string> calls;
   return calls;

@@ -35,9 +35,12 @@ class ShellMachine : public pc::Headless {
   void ScriptDone() { script_steps_ = PendingSteps(); }
   const std::vector<Shot>& Shots() const { return shots_; }
   const std::vector<Shot>& DelayShots() const { return delay_shots_; }
+  // The screens as they were when the terminal was handed to a child.
+  const std::vector<Shot>& ChildShots() const { return child_shots_; }
 
   void WaitInput(int timeout_ms, bool must, int extra_fd) override;
   void Sleep(int ms) override;
+  void Suspend() override;
 
  private:
   Shot Take(int delay_ms) const;
@@ -46,6 +49,7 @@ class ShellMachine : public pc::Headless {
   size_t script_steps_ = 0;
   std::vector<Shot> shots_;
   std::vector<Shot> delay_shots_;
+  std::vector<Shot> child_shots_;
 };
 
 // The calls into the module entry points, in order: the entry's name and a

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# ZEB4 on a real terminal: zeb4 runs in a tmux pane of 80 x 25 in a practice
+# directory of its own; keys and mouse reports go in through tmux, the pane's
+# text comes back, and the terminal's settings must be as they were when it
+# ends. Every wait is bounded.
+#   zeb4_tmux_test.sh PATH/TO/zeb4
+set -u
+zeb4=$(readlink -f "$1")
+work=$(mktemp -d)
+mkdir "$work/practice"
+sock="zeb4-$$"
+failures=0
+trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+screen() { tmux -u -L "$sock" capture-pane -p; }
+
+wait_for() {  # wait_for TEXT: the pane shows TEXT within 5 s
+  for _ in $(seq 50); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed \"$1\""
+  screen | sed 's/^/  | /'
+  return 1
+}
+
+key() { tmux -L "$sock" send-keys "$@"; }
+# A lone Esc is told from the start of a key sequence by a pause after it.
+esc() { key Escape; sleep 0.2; }
+
+# A left click at screen row ROW, column COL, as an xterm reports it (SGR).
+click() { key -l $'\e[<0;'"$2;$1M"$'\e[<0;'"$2;$1m"; }
+
+# COMSPEC is left unset, so "Drop to DOS" starts /bin/sh (whose prompt goes
+# to standard error, which therefore stays on the pane).
+tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \
+  "stty -g >'$work/before'; env -u COMSPEC PS1= '$zeb4';
+   echo \$? >'$work/rc'; stty -g >'$work/after'; sleep 60"
+
+# The menu screen: the bar and the help line of the highlighted item.
+wait_for "Accounting Communications  Notes  Patients PRinting Therapists Utils Exit"
+wait_for "View and update Patient Accounts here"
+
+# Hot keys open submenus; arrows move in them and along the bar; Enter opens
+# a submenu item's own submenu; Esc closes one level at a time.
+key p
+wait_for "Add New Patient"
+key Down
+wait_for "Delete Patient Record - USE CAREFULLY - Once it's gone, it's GONE."
+key Right
+wait_for "Insurance Billings"
+key Enter
+wait_for "CHAMPUS Form"
+esc
+esc
+key Left
+wait_for "Loads patient database.  Add, delete, search for and edit patient files."
+
+# A click on a bar item opens it.
+click 2 67  # "Utils"
+wait_for "Design Billing"
+wait_for "Function not yet enabled in ZEB 4.0"
+
+# Drop to DOS: the shell shows the reminder, "exit" brings the menu back.
+key Down
+wait_for "Access your Operating System - Press Return/Enter to Access"
+key Enter
+wait_for "Type EXIT to return to ZEB 4.0"
+key -l "exit"
+key Enter
+wait_for "Design Billing"
+wait_for "Accounting Communications  Notes  Patients PRinting"  # the pointer sits on "Utils"
+
+# Exit > Return to Exit ends with code 0 and the terminal as it was.
+esc
+key x
+wait_for "Return to Exit"
+key Enter
+for _ in $(seq 50); do [ -s "$work/after" ] && break; sleep 0.1; done
+if [ -s "$work/after" ]; then
+  [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc"), wanted 0"
+  cmp -s "$work/before" "$work/after" ||
+    fail "stty -g changed: $(cat "$work/before") -> $(cat "$work/after")"
+else
+  fail "zeb4 did not end"
+  screen | sed 's/^/  | /'
+fi
+
+[ "$failures" -eq 0 ] && echo "all zeb4 terminal checks passed"
+exit $((failures > 0))
