@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include "keyfile/keyfile.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/mouse.h"
 #include "platform/pc/printer.h"
@@ -34,6 +35,10 @@ void ProgramMain() {
     pc::SetMouseWindow(pc::Rect{});
     pc::InstallExitProc([] { pc::MouseReset(); });
   }
+
+  // The keyed-file engine: its exit step closes every keyed file left open,
+  // however the program ends.
+  keyfile::StartKeyedFileEngine();
 
   // The printer device LPT1: made here, opened at the first byte printed,
   // so a session that prints nothing leaves no empty print job behind.

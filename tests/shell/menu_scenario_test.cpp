@@ -2,6 +2,7 @@
 // hot keys, arrows, Enter, Esc and mouse clicks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -471,12 +472,58 @@ TEST_F(ShellScenario, DropToDosRunsTheCommandProcessor) {
   EXPECT_TRUE(CallsAfterSignOn().empty());
 }
 
+// The terminal program's start failures show their code for five seconds;
+// a start shows nothing more.
+TEST_F(ShellScenario, TerminalProgramStartFailure) {
+  struct Case {
+    int code;
+    const char* message;  // nullptr for none
+  };
+  const Case cases[] = {
+      {0, nullptr},
+      {-5, "Error in Loading Telecommunications - DOS Error = -5"},
+      {2, "Error in Loading Telecommunications - DOS Error = 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    static int code;
+    code = c.code;
+    shell::Modules.RunSwapped = [](std::string_view, bool, std::string_view) { return code; };
+    size_t waits_before = machine_.DelayShots().size();
+    Keys("ce");
+    Key(pc::key::kEsc);
+    LeaveFromBar();
+    Run();
+    std::vector<Shot> waits;
+    for (size_t i = waits_before; i < machine_.DelayShots().size(); ++i) {
+      if (machine_.DelayShots()[i].delay_ms != 10) waits.push_back(machine_.DelayShots()[i]);
+    }
+    if (c.message == nullptr) {
+      EXPECT_TRUE(waits.empty());
+      continue;
+    }
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0].delay_ms, 5000);
+    EXPECT_EQ(waits[0].Row(1), Pad("Loading Communications Program..."));
+    EXPECT_EQ(waits[0].Row(2), Pad(c.message));
+  }
+}
+
 using ProgramMainDeathTest = ShellScenario;
 
-TEST_F(ProgramMainDeathTest, ReturnToExitEndsWithCodeZero) {
+// The whole program: the modules come up in their order, the main routine
+// starts with MenuAction 7 and MenuActionDetail 0, and "Return to Exit" ends
+// it with exit code 0.
+TEST_F(ProgramMainDeathTest, StartsInOrderAndReturnToExitEndsWithCodeZero) {
+  shell::Modules.SignOnInit = [] { std::fprintf(stderr, "sign-on init;"); };
+  shell::Modules.SwapUnitInit = [] { std::fprintf(stderr, "swap init;"); };
+  shell::Modules.EnsureArchiveFile = [] {
+    std::fprintf(stderr, "main routine with %d/%d;", shell::MenuAction, shell::MenuActionDetail);
+  };
   Keys("xr");
   machine_.ScriptDone();
-  EXPECT_EXIT(shell::ProgramMain(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(shell::ProgramMain(), ::testing::ExitedWithCode(0),
+              "^sign-on init;swap init;main routine with 7/0;$");
 }
 
 }  // namespace
