@@ -16,6 +16,7 @@
 #include "platform/pc/runtime.h"
 #include "platform/pc/screen.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/pointer.h"
 #include "shell/dispatch.h"
 #include "shell/dos_shell.h"
 #include "shell/entry_points.h"
@@ -298,8 +299,7 @@ void RunMainMenu() {
   }
   MainMenu->SetItemChangeHook(ShowItemHelp);
   if (pc::MousePresent()) {
-    uint8_t pointer_attr = ui::Pick(ui::Slot(kShellColours, ui::kMouseColour));
-    pc::SetTextPointer(0x0000, static_cast<uint16_t>(pointer_attr << 8 | 0x04));
+    ui::SetSoftPointer(kShellColours, 0x04);
     pc::ShowMouse();
     MainMenu->CommandOptionsOn(ui::kCommandMouse);
   }

@@ -188,6 +188,9 @@ TEST_F(ShellScenario, ClickOnABarItemOpensIt) {
   Run();
   ASSERT_EQ(machine_.Shots().size(), 2u);
   const Shot& shot = machine_.Shots()[1];
+  // The soft pointer stays where the click was: the character 04h in 4Fh.
+  EXPECT_EQ(shot.Row(2).find(Glyphs("\x04")), shot.Row(2).find("Pat") + 3);
+  EXPECT_EQ(shot.Attr(2, 40), 0x4F);
   EXPECT_NE(shot.Row(6).find("Add New Patient"), std::string::npos);
   EXPECT_NE(shot.Row(14).find("Database Info"), std::string::npos);
   EXPECT_EQ(shot.Row(25),
