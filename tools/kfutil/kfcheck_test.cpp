@@ -1,0 +1,257 @@
+// The checker against files built here from the format's tables, and a table
+// of damaged files that it must reject with a clear message.
+#include "tools/kfutil/kfcheck.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kfcheck {
+namespace {
+
+using ::testing::HasSubstr;
+
+void Put32(std::vector<uint8_t>& b, size_t at, int32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+void Put16(std::vector<uint8_t>& b, size_t at, int16_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+}
+
+// A sound keyed file: 72 records of 32 bytes, record 5 deleted; key 1 (length
+// 3, unique) holds "001".."072", key 2 (length 1, duplicates) "A" for even and
+// "B" for odd record numbers. Each key is a two-level tree: leaf page 1, leaf
+// page 2, the root on page 3 with one item, and page 4 freed.
+struct SoundFile {
+  static constexpr int32_t kRecordLength = 32;
+  static constexpr int32_t kRecords = 72;
+  static constexpr int32_t kDeleted = 5;
+  static constexpr int kLengths[2] = {3, 1};
+
+  std::vector<uint8_t> data, index;
+
+  int32_t PageSizeOf(int k) const { return PageSize(kLengths[k - 1]); }
+  size_t Offset(int k) const { return k == 1 ? 0 : PageSizeOf(1); }
+  size_t RowSize() const { return PageSizeOf(1) + PageSizeOf(2); }
+  size_t PageAt(int k, int32_t page) const { return page * RowSize() + Offset(k); }
+  size_t ItemAt(int k, int32_t page, int i) const {  // i from 1
+    return PageAt(k, page) + 6 + (i - 1) * (kLengths[k - 1] + 9);
+  }
+
+  SoundFile() {
+    data.assign((kRecords + 1) * kRecordLength, 0);
+    Put32(data, 0, kDeleted);  // first free
+    Put32(data, 4, 1);         // free count
+    Put32(data, 8, kRecords);  // record count
+    Put32(data, 12, kRecordLength);
+    Put32(data, 16, 2);  // key count
+    for (int32_t n = 1; n <= kRecords; ++n) data[n * kRecordLength + 4] = static_cast<uint8_t>(n);
+    Put32(data, kDeleted * kRecordLength, -1);  // end of the free chain
+
+    index.assign(5 * RowSize(), 0);
+    for (int k = 1; k <= 2; ++k) {
+      std::vector<std::pair<std::string, int32_t>> entries;
+      for (int32_t n = 1; n <= kRecords; ++n) {
+        if (n == kDeleted) continue;
+        char text[4];
+        std::snprintf(text, sizeof text, "%03d", n);
+        entries.emplace_back(k == 1 ? std::string(text) : std::string(n % 2 ? "B" : "A"), n);
+      }
+      std::sort(entries.begin(), entries.end());
+      const size_t h = Offset(k);
+      Put32(index, h, 4);  // first free page
+      Put32(index, h + 4, 1);
+      Put32(index, h + 8, 4);  // page count
+      Put32(index, h + 12, PageSizeOf(k));
+      Put32(index, h + 16, 3);  // root
+      index[h + 20] = k == 2;
+      Put32(index, h + 22, static_cast<int32_t>(entries.size()));
+      const int split = 35;  // leaf 1: entries 0..34, root: entry 35, leaf 2: the rest
+      auto put_item = [&](int32_t page, int i, const std::pair<std::string, int32_t>& e,
+                          int32_t child) {
+        const size_t at = ItemAt(k, page, i);
+        Put32(index, at, e.second);
+        Put32(index, at + 4, child);
+        index[at + 8] = static_cast<uint8_t>(e.first.size());
+        std::copy(e.first.begin(), e.first.end(), index.begin() + at + 9);
+      };
+      Put16(index, PageAt(k, 1), split);
+      for (int i = 0; i < split; ++i) put_item(1, i + 1, entries[i], 0);
+      const int rest = static_cast<int>(entries.size()) - split - 1;
+      Put16(index, PageAt(k, 2), static_cast<int16_t>(rest));
+      for (int i = 0; i < rest; ++i) put_item(2, i + 1, entries[split + 1 + i], 0);
+      Put16(index, PageAt(k, 3), 1);
+      Put32(index, PageAt(k, 3) + 2, 1);  // leftmost child
+      put_item(3, 1, entries[split], 2);
+      Put32(index, PageAt(k, 4), -1);  // freed page: end of the chain
+    }
+  }
+
+  std::vector<std::string> Verify() const {
+    MemorySource d(data), x(index);
+    return kfcheck::Verify({&d, &x, nullptr});
+  }
+};
+
+TEST(KfcheckTest, SoundFileVerifiesAndReads) {
+  SoundFile f;
+  EXPECT_THAT(f.Verify(), ::testing::IsEmpty());
+  MemorySource d(f.data), x(f.index);
+  FileInfo info;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(ReadInfo({&d, &x, nullptr}, info, problems));
+  EXPECT_EQ(info.live(), 71);
+  ASSERT_EQ(info.keys.size(), 2u);
+  EXPECT_EQ(info.keys[0].key_length, 3);
+  EXPECT_EQ(info.keys[1].key_length, 1);
+  EXPECT_EQ(info.keys[0].depth, 2);
+  std::vector<int32_t> refs;
+  std::string keys;
+  ASSERT_TRUE(WalkKey(
+      {&d, &x, nullptr}, 2,
+      [&](std::span<const uint8_t> key, int32_t r) {
+        keys.append(key.begin(), key.end());
+        refs.push_back(r);
+      },
+      problems));
+  ASSERT_EQ(refs.size(), 71u);
+  EXPECT_EQ(keys, std::string(36, 'A') + std::string(35, 'B'));
+  EXPECT_EQ(refs[0], 2);
+  EXPECT_EQ(refs[35], 72);
+  EXPECT_EQ(refs[36], 1);
+  EXPECT_EQ(refs[38], 7);  // record 5 is deleted
+}
+
+struct Damage {
+  const char* name;
+  void (*apply)(SoundFile&);
+  const char* message;
+};
+
+const Damage kDamages[] = {
+    {"page size 627", [](SoundFile& f) { Put32(f.index, 12, 627); }, "page size 627"},
+    {"page size for key length 31",
+     [](SoundFile& f) { Put32(f.index, f.Offset(2) + 12, PageSize(31)); }, "page size 2486"},
+    {"item count 0", [](SoundFile& f) { Put16(f.index, f.PageAt(1, 1), 0); },
+     "page 1 holds 0 items"},
+    {"item count 63", [](SoundFile& f) { Put16(f.index, f.PageAt(2, 2), 63); },
+     "page 2 holds 63 items"},
+    {"leaf below 31 items", [](SoundFile& f) { Put16(f.index, f.PageAt(1, 2), 30); },
+     "page 2 holds 30 items (a page other than the root holds 31 to 62)"},
+    {"keys out of order in a page",
+     [](SoundFile& f) {
+       std::swap(f.index[f.ItemAt(1, 1, 3) + 11], f.index[f.ItemAt(1, 1, 4) + 11]);
+     },
+     "page 1 items 3 and 4 are out of order"},
+    {"same key twice in a unique key",
+     [](SoundFile& f) { f.index[f.ItemAt(1, 1, 4) + 11] = f.index[f.ItemAt(1, 1, 3) + 11]; },
+     "carry the same key in a key without duplicates"},
+    {"duplicates out of record order",
+     [](SoundFile& f) { Put32(f.index, f.ItemAt(2, 1, 2), 1000); },
+     "key 2: page 1 items 2 and 3 are out of order"},
+    {"keys out of order across pages", [](SoundFile& f) { f.index[f.ItemAt(1, 3, 1) + 10] = '0'; },
+     "page 1 item 35 is out of order"},
+    {"free page chain cycle", [](SoundFile& f) { Put32(f.index, f.PageAt(1, 4), 4); },
+     "free page chain returns to 4 (a cycle)"},
+    {"free record chain cycle",
+     [](SoundFile& f) { Put32(f.data, SoundFile::kDeleted * SoundFile::kRecordLength, 5); },
+     "free record chain returns to 5 (a cycle)"},
+    {"index cut short", [](SoundFile& f) { f.index.pop_back(); },
+     "shorter than its 5 rows of 1376 bytes"},
+    {"index cut inside row 0", [](SoundFile& f) { f.index.resize(760); },
+     "the header of key 2 at offset 750 is cut off"},
+    {"data cut short", [](SoundFile& f) { f.data.resize(f.data.size() - 1); },
+     "shorter than its 73 records of 32 bytes"},
+    {"entry count", [](SoundFile& f) { Put32(f.index, 22, 70); },
+     "tree holds 71 entries, the header counts 70"},
+    {"entry names a deleted record", [](SoundFile& f) { Put32(f.index, f.ItemAt(1, 1, 1), 5); },
+     "names record 5, which is deleted"},
+    {"entry names no record", [](SoundFile& f) { Put32(f.index, f.ItemAt(1, 1, 1), 99); },
+     "names record 99, outside records 1 to 72"},
+    {"a live record indexed twice", [](SoundFile& f) { Put32(f.index, f.ItemAt(1, 1, 1), 2); },
+     "record 2 is indexed more than once"},
+    {"a lost page",
+     [](SoundFile& f) {
+       Put32(f.index, 0, -1);
+       Put32(f.index, 4, 0);
+     },
+     "1 pages (first page 4) are neither in the tree nor on the free chain"},
+    {"a freed page in the tree", [](SoundFile& f) { Put32(f.index, f.PageAt(1, 4), 3); },
+     "page 3 is in the tree and on the free page chain"},
+    {"key length above the key's", [](SoundFile& f) { f.index[f.ItemAt(1, 2, 1) + 8] = 4; },
+     "page 2 item 1 has key length 4, above the key's 3"},
+    {"child outside the pages", [](SoundFile& f) { Put32(f.index, f.PageAt(1, 3) + 2, 9); },
+     "page 3 has child 9 at item 0, outside pages 1 to 4"},
+    {"child cycle", [](SoundFile& f) { Put32(f.index, f.ItemAt(1, 3, 1) + 4, 3); },
+     "page 3 is reached twice in the tree"},
+    {"inner item without a child", [](SoundFile& f) { Put32(f.index, f.ItemAt(1, 3, 1) + 4, 0); },
+     "page 3 has child 0 at item 1, outside pages 1 to 4"},
+    {"leaf with a child", [](SoundFile& f) { Put32(f.index, f.ItemAt(1, 2, 5) + 4, 1); },
+     "leaf page 2 has child 1 at item 5"},
+    {"unclean", [](SoundFile& f) { f.data[20] = 1; }, "marked unclean"},
+    {"record length below 21", [](SoundFile& f) { Put32(f.data, 12, 20); },
+     "record length 20 is below 21"},
+    {"key count above 100", [](SoundFile& f) { f.data[16] = 101; }, "key count 101 is above 100"},
+    {"free count against the chain", [](SoundFile& f) { Put32(f.data, 4, 2); },
+     "free record chain holds 1, the header counts 2"},
+    {"a deleted record off the chain",
+     [](SoundFile& f) { Put32(f.data, 9 * SoundFile::kRecordLength, -1); },
+     "1 records (first record 9) are off the free chain"},
+    {"root outside the pages", [](SoundFile& f) { Put32(f.index, 16, 5); },
+     "root 5 lies outside pages 0 to 4"},
+    {"header bytes of row 0", [](SoundFile& f) { f.index[100] = 1; }, "byte 100 is not 0"},
+};
+
+class KfcheckDamageTest : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(KfcheckDamageTest, IsRejectedWithItsMessage) {
+  SoundFile f;
+  GetParam().apply(f);
+  const std::vector<std::string> problems = f.Verify();
+  ASSERT_FALSE(problems.empty());
+  std::string all;
+  for (const std::string& p : problems) all += p + "\n";
+  EXPECT_THAT(all, HasSubstr(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KfcheckDamageTest, ::testing::ValuesIn(kDamages),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+// Random damage never crashes the checker (the sanitizer build watches this);
+// it reads every count and offset before it uses them.
+TEST(KfcheckTest, RandomDamageIsReportedNotFollowed) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    SoundFile f;
+    std::vector<uint8_t>& target = round % 3 == 0 ? f.data : f.index;
+    const int hits = 1 + static_cast<int>(random() % 4);
+    for (int i = 0; i < hits; ++i)
+      target[random() % target.size()] = static_cast<uint8_t>(random());
+    if (round % 7 == 0) target.resize(random() % (target.size() + 1));
+    MemorySource d(f.data), x(f.index);
+    std::vector<std::string> problems = Verify({&d, &x, nullptr});
+    problems.clear();
+    WalkKey(
+        {&d, &x, nullptr}, 1 + round % 2, [](std::span<const uint8_t>, int32_t) {}, problems);
+  }
+}
+
+TEST(KfcheckTest, EscapesWhatIsNotPrintable) {
+  const uint8_t key[] = {'A', ' ', 0x00, 0x7F, 0xE9, '\\', 'z'};
+  EXPECT_EQ(EscapeKey(key), "A \\x00\\x7F\\xE9\\x5Cz");
+}
+
+}  // namespace
+}  // namespace kfcheck
