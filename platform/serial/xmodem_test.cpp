@@ -1,0 +1,240 @@
+#include "platform/serial/xmodem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/serial/crc.h"
+#include "platform/serial/testing/memory_line.h"
+#include "platform/serial/testing/run_pair.h"
+#include "platform/serial/testing/temp_dir.h"
+#include "platform/serial/ymodem.h"
+
+namespace serial {
+namespace {
+
+using testing::LineNoise;
+using testing::MemoryLinePair;
+using testing::RandomBytes;
+using testing::ReadFileOrDie;
+using testing::RunPair;
+using testing::TempDir;
+using testing::WriteFile;
+
+enum class Kind { kXmodem, kXmodem1K, kXmodem1KG, kYmodem, kYmodemG };
+
+std::unique_ptr<Xmodem> Make(Kind kind, Line& line) {
+  switch (kind) {
+    case Kind::kXmodem:
+      return std::make_unique<Xmodem>(line);
+    case Kind::kXmodem1K:
+      return std::make_unique<Xmodem>(line, true);
+    case Kind::kXmodem1KG:
+      return std::make_unique<Xmodem>(line, true, true);
+    case Kind::kYmodem:
+      return std::make_unique<Ymodem>(line);
+    case Kind::kYmodemG:
+      return std::make_unique<Ymodem>(line, true, true);
+  }
+  return nullptr;
+}
+
+// Short waits keep the error paths quick; they are still long enough for a
+// loaded machine to keep up with a line in memory.
+void Quick(Transfer& t, uint32_t ticks = 9) {
+  t.SetHandshakeWait(ticks);
+  t.SetBlockWait(ticks);
+}
+
+// Xmodem has no size: the received file is the sent one padded with 1Ah to
+// a whole number of 128-byte blocks.
+void ExpectSameUpToPadding(const std::vector<uint8_t>& sent, const std::vector<uint8_t>& got) {
+  ASSERT_GE(got.size(), sent.size());
+  EXPECT_TRUE(std::equal(sent.begin(), sent.end(), got.begin()));
+  EXPECT_EQ(got.size() % 128, 0u);
+  EXPECT_LT(got.size() - sent.size(), 128u);
+  for (size_t i = sent.size(); i < got.size(); ++i) ASSERT_EQ(got[i], 0x1A) << i;
+}
+
+struct Transfers {
+  MemoryLinePair pair;
+  std::unique_ptr<Xmodem> tx, rx;
+  Transfers(Kind kind, uint32_t ticks = 9) : tx(Make(kind, pair.a())), rx(Make(kind, pair.b())) {
+    Quick(*tx, ticks);
+    Quick(*rx, ticks);
+  }
+};
+
+TEST(Xmodem, EverySizeArrivesWhole) {
+  const size_t sizes[] = {0, 1, 127, 128, 129, 1023, 1024, 1025, 70000};
+  for (Kind kind :
+       {Kind::kXmodem, Kind::kXmodem1K, Kind::kXmodem1KG, Kind::kYmodem, Kind::kYmodemG}) {
+    for (size_t size : sizes) {
+      SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind) << " size " << size);
+      TempDir from, to;
+      auto data = RandomBytes(size, static_cast<uint32_t>(size));
+      WriteFile(from / "File.Bin", data);
+      Transfers t(kind);
+      t.rx->SetReceiveDirectory(to.path());
+      auto r = RunPair([&] { return t.tx->Transmit(from / "File.Bin"); },
+                       [&] { return t.rx->Receive(to / "got.bin"); });
+      ASSERT_TRUE(r.sent) << t.tx->StatusText();
+      ASSERT_TRUE(r.received) << t.rx->StatusText();
+      if (t.rx->IsBatch()) {
+        EXPECT_EQ(ReadFileOrDie(to / "file.bin"), data);  // the header name, lower-cased
+      } else {
+        ExpectSameUpToPadding(data, ReadFileOrDie(to / "got.bin"));
+      }
+      EXPECT_EQ(to.List().size(), 1u);
+      EXPECT_EQ(t.tx->bytes_done(), static_cast<int64_t>(size));
+    }
+  }
+}
+
+TEST(Xmodem, NoiseBothWaysIsRecovered) {
+  for (Kind kind : {Kind::kXmodem, Kind::kXmodem1K, Kind::kYmodem}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    TempDir from, to;
+    auto data = RandomBytes(20000, 7);
+    WriteFile(from / "n.bin", data);
+    Transfers t(kind, 5);
+    t.tx->SetRetryLimit(30);
+    t.rx->SetRetryLimit(30);
+    t.rx->SetReceiveDirectory(to.path());
+    t.pair.SetNoiseAToB({.flip_rate = 0.0003, .drop_rate = 0.0001, .seed = 3});
+    t.pair.SetNoiseBToA({.flip_rate = 0.01, .drop_rate = 0.005, .seed = 4});
+    auto r = RunPair([&] { return t.tx->Transmit(from / "n.bin"); },
+                     [&] { return t.rx->Receive(to / "n.bin"); });
+    ASSERT_TRUE(r.sent) << t.tx->StatusText() << " / " << t.rx->StatusText();
+    ASSERT_TRUE(r.received) << t.rx->StatusText();
+    auto got = ReadFileOrDie(to / "n.bin");
+    if (t.rx->IsBatch()) {
+      EXPECT_EQ(got, data);
+    } else {
+      ExpectSameUpToPadding(data, got);
+    }
+    EXPECT_GT(t.tx->total_errors() + t.rx->total_errors(), 0u);
+  }
+}
+
+TEST(Xmodem, StreamingFailsCleanlyOnNoise) {
+  for (Kind kind : {Kind::kXmodem1KG, Kind::kYmodemG}) {
+    TempDir from, to;
+    WriteFile(from / "g.bin", RandomBytes(60000, 1));
+    WriteFile(to / "g.bin", {'o', 'l', 'd'});
+    Transfers t(kind);
+    t.rx->SetReceiveDirectory(to.path());
+    t.pair.SetNoiseAToB({.flip_rate = 0.001, .seed = 9, .after = 5000});
+    auto r = RunPair([&] { return t.tx->Transmit(from / "g.bin"); },
+                     [&] { return t.rx->Receive(to / "g.bin"); });
+    EXPECT_FALSE(r.sent);
+    EXPECT_FALSE(r.received);
+    EXPECT_EQ(t.rx->status_code(), kStatusStreamError);
+    EXPECT_EQ(t.tx->status_code(), kStatusRemoteCancel);
+    EXPECT_EQ(ReadFileOrDie(to / "g.bin"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(to.List(), std::vector<std::string>{"g.bin"});
+  }
+}
+
+// Ends of a download that did not complete: the old file stays as it was
+// and no temporary file is left.
+TEST(Xmodem, AnInterruptedDownloadKeepsTheOldFile) {
+  enum class Stop { kReceiverAborts, kSenderAborts, kLineDrops };
+  for (Stop stop : {Stop::kReceiverAborts, Stop::kSenderAborts, Stop::kLineDrops}) {
+    for (Kind kind : {Kind::kXmodem1K, Kind::kYmodem}) {
+      SCOPED_TRACE(static_cast<int>(stop) * 10 + static_cast<int>(kind));
+      TempDir from, to;
+      const std::vector<uint8_t> old = {'k', 'e', 'e', 'p'};
+      WriteFile(from / "f.bin", RandomBytes(200000, 2));
+      WriteFile(to / "f.bin", old);
+      Transfers t(kind);
+      t.rx->SetReceiveDirectory(to.path());
+      t.tx->SetStatusProc([&](Transfer& x, bool, bool) {
+        if (x.bytes_done() < 50000) return;
+        if (stop == Stop::kReceiverAborts) t.rx->Abort();
+        if (stop == Stop::kSenderAborts) t.tx->Abort();
+        if (stop == Stop::kLineDrops) t.pair.Hangup();
+      });
+      auto r = RunPair([&] { return t.tx->Transmit(from / "f.bin"); },
+                       [&] { return t.rx->Receive(to / "f.bin"); });
+      EXPECT_FALSE(r.sent);
+      EXPECT_FALSE(r.received);
+      EXPECT_EQ(ReadFileOrDie(to / "f.bin"), old);
+      EXPECT_EQ(to.List(), std::vector<std::string>{"f.bin"});
+      if (stop == Stop::kReceiverAborts) {
+        EXPECT_EQ(t.rx->StatusText(), "User aborted while waiting");
+        EXPECT_EQ(t.tx->status_code(), kStatusRemoteCancel);
+      }
+      if (stop == Stop::kSenderAborts) {
+        EXPECT_EQ(t.tx->status_code(), kStatusUserAbort);
+        EXPECT_EQ(t.rx->status_code(), kStatusRemoteCancel);
+      }
+    }
+  }
+}
+
+TEST(Xmodem, NoSenderTimesOut) {
+  TempDir to;
+  MemoryLinePair pair;
+  Xmodem rx(pair.b());
+  Quick(rx, 1);
+  rx.SetRetryLimit(4);
+  EXPECT_FALSE(rx.Receive(to / "x"));
+  EXPECT_EQ(rx.StatusText(), "Timed out waiting for data");
+  EXPECT_TRUE(to.List().empty());
+}
+
+// Bytes as the protocol defines them, written by hand: a sender that answers
+// only NAK gets the checksum; the receiver asks for CRC three times first.
+TEST(Xmodem, ReceiverFallsBackToTheChecksum) {
+  TempDir to;
+  MemoryLinePair pair;
+  Xmodem rx(pair.b());
+  Quick(rx, 2);
+  bool ok = false;
+  std::thread t([&] { ok = rx.Receive(to / "sum.txt"); });
+  Line& peer = pair.a();
+  std::string asked;
+  uint8_t b;
+  while (asked.size() < 4 && peer.ReadByte(b, 5000)) asked.push_back(static_cast<char>(b));
+  EXPECT_EQ(asked, "CCC\x15");
+  std::vector<uint8_t> frame = {0x01, 0x01, 0xFE};
+  for (int i = 0; i < 128; ++i) frame.push_back(i < 5 ? "hello"[i] : 0x1A);
+  frame.push_back(Checksum8(frame.data() + 3, 128));
+  peer.Write(frame.data(), frame.size());
+  ASSERT_TRUE(peer.ReadByte(b, 5000));
+  EXPECT_EQ(b, 0x06);
+  peer.Write(reinterpret_cast<const uint8_t*>("\x04"), 1);
+  ASSERT_TRUE(peer.ReadByte(b, 5000));
+  EXPECT_EQ(b, 0x06);
+  t.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(rx.ProtocolName(), "Xmodem");
+  EXPECT_EQ(rx.block_check(), BlockCheck::kChecksum);
+  auto got = ReadFileOrDie(to / "sum.txt");
+  EXPECT_EQ(std::string(got.begin(), got.begin() + 5), "hello");
+}
+
+TEST(Xmodem, ProgressFieldsOfA1024ByteUpload) {
+  TempDir from, to;
+  WriteFile(from / "k.bin", RandomBytes(1024, 5));
+  Transfers t(Kind::kXmodem);
+  std::vector<uint32_t> blocks;
+  t.tx->SetStatusProc([&](Transfer& x, bool starting, bool) {
+    if (!starting && (blocks.empty() || blocks.back() != x.blocks_done()))
+      blocks.push_back(x.blocks_done());
+  });
+  auto r = RunPair([&] { return t.tx->Transmit(from / "k.bin"); },
+                   [&] { return t.rx->Receive(to / "k.bin"); });
+  ASSERT_TRUE(r.sent && r.received);
+  EXPECT_EQ(blocks, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(t.tx->file_name(), "k.bin");
+  EXPECT_EQ(t.tx->file_size(), 1024);
+  EXPECT_EQ(t.tx->bytes_remaining(), 0);
+  EXPECT_EQ(t.tx->block_size(), 128u);
+  EXPECT_EQ(t.tx->ProtocolName(), "XmodemCRC");
+  EXPECT_EQ(t.tx->block_check(), BlockCheck::kCrc16);
+}
+
+}  // namespace
+}  // namespace serial
