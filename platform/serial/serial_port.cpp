@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 
 #include "platform/pc/runtime.h"
@@ -66,23 +67,39 @@ bool IsPs2Class() {
 namespace {
 
 // The port table: every open port, closed by one exit procedure so that no
-// way out of the program leaves a line raised.
-std::set<SerialPort*>& OpenPorts() {
-  static std::set<SerialPort*> ports;
-  return ports;
+// way out of the program leaves a line raised. Ports may be opened and closed
+// on several threads (a test runs both ends of a line), hence the lock.
+struct PortTable {
+  std::mutex lock;
+  std::set<SerialPort*> ports;
+  bool exit_proc_installed = false;
+};
+
+PortTable& Table() {
+  static PortTable table;
+  return table;
 }
-bool exit_proc_installed = false;
 
 void RegisterPort(SerialPort* port) {
-  OpenPorts().insert(port);
-  if (!exit_proc_installed) {
-    exit_proc_installed = true;
-    pc::InstallExitProc([] {
-      exit_proc_installed = false;
-      auto ports = OpenPorts();  // Close() edits the table
-      for (SerialPort* p : ports) p->Close();
-    });
-  }
+  PortTable& t = Table();
+  std::lock_guard<std::mutex> hold(t.lock);
+  t.ports.insert(port);
+  if (t.exit_proc_installed) return;
+  t.exit_proc_installed = true;
+  pc::InstallExitProc([] {
+    std::set<SerialPort*> open;
+    {
+      std::lock_guard<std::mutex> hold(Table().lock);
+      Table().exit_proc_installed = false;
+      open = Table().ports;  // Close() edits the table
+    }
+    for (SerialPort* p : open) p->Close();
+  });
+}
+
+void UnregisterPort(SerialPort* port) {
+  std::lock_guard<std::mutex> hold(Table().lock);
+  Table().ports.erase(port);
 }
 
 bool SpeedOf(int32_t baud, speed_t& speed) {
@@ -209,7 +226,7 @@ void SerialPort::Close() {
     tcsetattr(fd_, TCSANOW, &saved_->at_open);
   ::close(fd_);
   fd_ = -1;
-  OpenPorts().erase(this);
+  UnregisterPort(this);
   in_count_ = out_count_ = 0;
   fifo_on_ = false;
 }

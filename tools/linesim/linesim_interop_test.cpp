@@ -159,6 +159,22 @@ TEST_F(ModemStandIn, APeerThatEndsDropsTheCarrier) {
   EXPECT_EQ(ReadText(port, 14), "\r\nNO CARRIER\r\n");
 }
 
+TEST_F(ModemStandIn, ASecondPtyCarriesTheCallWithNumericResults) {
+  Start({"--pair"});
+  SerialPort far;
+  ASSERT_TRUE(far.OpenDevice(sim->path_b(), 2, {2400, 0, 8, 1}, 4096, 2078, 0));
+  ASSERT_TRUE(modem.SendCommand("V0"));
+  ASSERT_TRUE(modem.Dial("5551234"));  // answered "10"
+  EXPECT_EQ(modem.ConnectSpeed(), 2400u);
+  ASSERT_TRUE(WriteText(port, "ping"));
+  EXPECT_EQ(ReadText(far, 4), "ping");
+  ASSERT_TRUE(WriteText(far, "pong"));
+  EXPECT_EQ(ReadText(port, 4), "pong");
+  EXPECT_TRUE(modem.HangUp());
+  EXPECT_EQ(ReadText(far, 3), "+++");  // the escape travels the line, as on a real modem
+  EXPECT_NE(Slurp(dir.File("a.log")).find("ping+++ATH0\r"), std::string::npos);
+}
+
 // ---- the line -------------------------------------------------------------
 
 std::vector<uint8_t> Through(std::vector<std::string> options, const std::vector<uint8_t>& data) {
