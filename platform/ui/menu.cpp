@@ -82,8 +82,12 @@ void MenuWindow::DrawItem(int index) {
 void MenuWindow::DrawContents() {
   // The items area is blank in the text colour, so that a repaint leaves no
   // stale highlight behind and item-less cells match the window.
+  // The current item goes last: a highlight may share a blank with its
+  // neighbour's span and must not be painted over by it.
   Clear();
-  for (size_t i = 0; i < items_.size(); ++i) DrawItem(static_cast<int>(i));
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (static_cast<int>(i) != current_) DrawItem(static_cast<int>(i));
+  if (current_ >= 0 && current_ < static_cast<int>(items_.size())) DrawItem(current_);
 }
 
 void MenuWindow::SetCurrent(int index) {
