@@ -3,7 +3,10 @@
 # directory of its own; keys and mouse reports go in through tmux, the pane's
 # text comes back, and the terminal's settings must be as they were when it
 # ends. Every wait is bounded.
-#   zeb4_tmux_test.sh PATH/TO/zeb4
+#   zeb4_tmux_test.sh PATH/TO/zeb4     the binary itself
+#   zeb4_tmux_test.sh PATH/TO/run.sh   the README's run command, which starts
+#                                      zeb4 in the practice directory named by
+#                                      ZEB_PRACTICE
 set -u
 zeb4=$(readlink -f "$1")
 work=$(mktemp -d)
@@ -16,8 +19,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 screen() { tmux -u -L "$sock" capture-pane -p; }
 
-wait_for() {  # wait_for TEXT: the pane shows TEXT within 5 s
-  for _ in $(seq 50); do
+wait_for() {  # wait_for TEXT [SECONDS]: the pane shows TEXT within 5 s or SECONDS
+  for _ in $(seq $((${2:-5} * 10))); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -36,11 +39,12 @@ click() { key -l $'\e[<0;'"$2;$1M"$'\e[<0;'"$2;$1m"; }
 # COMSPEC is left unset, so "Drop to DOS" starts /bin/sh (whose prompt goes
 # to standard error, which therefore stays on the pane).
 tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \
-  "stty -g >'$work/before'; env -u COMSPEC PS1= '$zeb4';
+  "stty -g >'$work/before'; env -u COMSPEC PS1= ZEB_PRACTICE='$work/practice' '$zeb4';
    echo \$? >'$work/rc'; stty -g >'$work/after'; sleep 60"
 
-# The menu screen: the bar and the help line of the highlighted item.
-wait_for "Accounting Communications  Notes  Patients PRinting Therapists Utils Exit"
+# The menu screen: the bar and the help line of the highlighted item. The run
+# command checks the build first, hence the longer wait.
+wait_for "Accounting Communications  Notes  Patients PRinting Therapists Utils Exit" 60
 wait_for "View and update Patient Accounts here"
 
 # Hot keys open submenus; arrows move in them and along the bar; Enter opens
