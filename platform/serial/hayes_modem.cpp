@@ -121,6 +121,8 @@ std::string_view CommandModem::CommandText(ModemCommand command) {
 }
 
 void CommandModem::Fail(int code) {
+  // The abort that ended a wait is handled here; it must not stop the next one.
+  if (code == kStatusUserAbort) port_.AbortRequested();
   port_.ReportError(code);
 }
 

@@ -146,11 +146,15 @@ TEST_F(ModemTest, ALongNumberIsRefusedNotCut) {
 
 TEST_F(ModemTest, EscapeStopsTheDialWait) {
   int polls = 0;
-  port.SetAbortProc([&] { return ++polls > 2; });
+  port.SetAbortProc([&] { return ++polls == 3; });
   modem.SetDialTimeout(5000);
   EXPECT_FALSE(modem.Dial("5551234"));
   EXPECT_EQ(StatusCode, kStatusUserAbort);
+  EXPECT_EQ(reported, kStatusUserAbort);
   EXPECT_EQ(pty.ReceiveUntil("\r\r", 2000), "ATD5551234\r\r");  // the dial, then the stop
+  // The abort was used up: the next command waits for its reply as usual.
+  Answer("\r\nOK\r\n");
+  EXPECT_TRUE(modem.SendCommand("H0"));
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ class Line {
   virtual void DrainOutput() = 0;
   // The line speed in bits per second, for time estimates.
   virtual uint32_t Baud() const = 0;
-  // The abort procedure: true when the user asked to stop (Esc, Ctrl-C).
+  // The abort procedure: true when the user asked to stop (Esc, Ctrl-C). An
+  // abort that ended one of the line's own waits is reported here once.
   virtual bool AbortRequested() = 0;
   // A monotonic clock in milliseconds.
   virtual uint64_t NowMs() const = 0;

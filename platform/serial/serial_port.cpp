@@ -511,6 +511,13 @@ bool SerialPort::WaitInput(int timeout_ms) {
     StatusCode = kPortNotOpen;
     return false;
   }
+  // Bytes already in the ring are taken without asking the device again, so
+  // that a protocol reading byte by byte costs no system call per byte.
+  if (in_count_ > 0) {
+    if (out_count_ > 0) PumpOut();
+    StatusCode = kPortOk;
+    return true;
+  }
   uint64_t deadline = NowMs() + static_cast<uint64_t>(std::max(timeout_ms, 0));
   for (;;) {
     Pump();

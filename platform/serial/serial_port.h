@@ -160,7 +160,8 @@ class SerialPort : public Line {
   void SetDtr(bool on);
   void SetRts(bool on);
   bool Dtr() const { return dtr_; }
-  bool Rts() const { return rts_; }
+  // RTS as the line is now: down while hardware flow control holds it.
+  bool Rts() const { return rts_ && !rts_lowered_; }
   bool Cts();
   bool Dsr();
   bool Dcd();

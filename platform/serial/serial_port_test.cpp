@@ -206,6 +206,27 @@ TEST_F(SerialPortTest, XonXoffKeepsItsThresholdsBothWays) {
   EXPECT_EQ(Read(1), std::string{char(kXoff)});
 }
 
+TEST_F(SerialPortTest, HardwareFlowLowersRtsAtItsThresholdsAndCtsOfAPtyIsUp) {
+  ASSERT_TRUE(OpenPort(100, 50));
+  port.HwFlowOn(80, 20, kHwUseRts | kHwRequireCts);
+  EXPECT_TRUE(port.HwFlowActive());
+  EXPECT_TRUE(pty.Send(std::string(90, 'r')));  // past the buffer-full count
+  EXPECT_TRUE(WaitFor([&] { return port.InCount() >= 90; }));
+  EXPECT_FALSE(port.Rts());  // lowered at the buffer-full count
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  EXPECT_FALSE(port.OutputHeld());
+  EXPECT_TRUE(port.Write(abc, 3));
+  port.DrainOutput();
+  EXPECT_EQ(pty.Receive(3, 2000), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  EXPECT_EQ(Read(69), std::string(69, 'r'));
+  EXPECT_FALSE(port.Rts());  // 21 left: not yet at the resume count
+  EXPECT_EQ(Read(1), "r");
+  EXPECT_TRUE(port.Rts());
+  EXPECT_EQ(Read(20), std::string(20, 'r'));
+  port.HwFlowOff();
+  EXPECT_FALSE(port.HwFlowActive());
+}
+
 TEST_F(SerialPortTest, AbortDuringAWaitIsReportedOnce) {
   ASSERT_TRUE(OpenPort());
   int polls = 0;
