@@ -80,6 +80,7 @@ class TreeWalk {
       : files_(files), info_(info), key_(info.keys[k - 1]), k_(k), use_(use), sink_(sink) {}
 
   const std::vector<Record>* records = nullptr;
+  bool records_indexed_once = true;
   const EntryVisitor* visit = nullptr;
   int64_t entries = 0;
   bool sound = true;
@@ -181,6 +182,7 @@ class TreeWalk {
     if ((*records)[r] == Record::kDeleted) {
       return Fail(Fmt("page %d item %d names record %d, which is deleted", page, i + 1, r));
     }
+    if (!records_indexed_once) return;
     if (seen_.empty()) seen_.assign(static_cast<size_t>(info_.record_count) + 1, false);
     if (seen_[r]) Fail(Fmt("record %d is indexed more than once", r));
     seen_[r] = true;
@@ -254,7 +256,7 @@ int MeasureDepth(const KeyedFiles& files, const FileInfo& info, const KeyInfo& k
 }
 
 void CheckKey(const KeyedFiles& files, const FileInfo& info, int k,
-              const std::vector<Record>& records, Sink& sink) {
+              const std::vector<Record>& records, const VerifyOptions& options, Sink& sink) {
   const KeyInfo& key = info.keys[k - 1];
   std::vector<PageUse> use(static_cast<size_t>(key.page_count) + 1, PageUse::kUnseen);
   FollowChain(
@@ -273,6 +275,7 @@ void CheckKey(const KeyedFiles& files, const FileInfo& info, int k,
       sink);
   TreeWalk walk(files, info, k, use, sink);
   walk.records = &records;
+  walk.records_indexed_once = options.records_indexed;
   walk.Run();
   if (key.root == 0 && key.entries != 0) {
     sink.Add(Fmt("key %d: the tree is empty but the header counts %d entries", k, key.entries));
@@ -281,7 +284,7 @@ void CheckKey(const KeyedFiles& files, const FileInfo& info, int k,
     sink.Add(Fmt("key %d: the tree holds %ld entries, the header counts %d", k,
                  static_cast<long>(walk.entries), key.entries));
   }
-  if (walk.entries != info.live()) {
+  if (options.records_indexed && walk.entries != info.live()) {
     sink.Add(Fmt("key %d: %ld entries for %d live records", k, static_cast<long>(walk.entries),
                  info.live()));
   }
@@ -475,7 +478,7 @@ bool ReadInfo(const KeyedFiles& files, FileInfo& info, std::vector<std::string>&
   return ReadInfoInto(files, info, sink);
 }
 
-std::vector<std::string> Verify(const KeyedFiles& files) {
+std::vector<std::string> Verify(const KeyedFiles& files, const VerifyOptions& options) {
   std::vector<std::string> problems;
   FileInfo info;
   {
@@ -502,7 +505,7 @@ std::vector<std::string> Verify(const KeyedFiles& files) {
   std::vector<Record> records;
   CheckRecords(files, info, records, sink);
   if (info.key_count == 0) return problems;
-  for (int k = 1; k <= info.key_count; ++k) CheckKey(files, info, k, records, sink);
+  for (int k = 1; k <= info.key_count; ++k) CheckKey(files, info, k, records, options, sink);
   for (const KeyInfo& key : info.keys) {
     CheckZeros(*files.index, key.section_offset + kKeyHeaderBytes,
                key.section_offset + key.page_size, "row 0 of the index file beside the headers",

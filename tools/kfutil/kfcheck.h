@@ -84,8 +84,15 @@ struct FileInfo {
 // stand; `info` then holds what could be read. Each key's depth is measured.
 bool ReadInfo(const KeyedFiles& files, FileInfo& info, std::vector<std::string>& problems);
 
+struct VerifyOptions {
+  // Every live record is indexed once under each key, so each key holds as
+  // many entries as there are live records. A caller stopped between a
+  // record operation and its key operations breaks this and no other check.
+  bool records_indexed = true;
+};
+
 // Checks every invariant of the format; an empty result means the files are sound.
-std::vector<std::string> Verify(const KeyedFiles& files);
+std::vector<std::string> Verify(const KeyedFiles& files, const VerifyOptions& options = {});
 
 // Calls `visit` for the entries of key `key` (1-based) in key order. Returns
 // false (with problems) when the tree cannot be walked soundly; the entries
