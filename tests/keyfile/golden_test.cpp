@@ -152,18 +152,21 @@ TEST_P(ReplayTest, NormalOpenReplaysAndDeletesTheJournal) {
 
 TEST_P(ReplayTest, SaveModeOpenReplaysAndKeepsOneByte) {
   const Replay& r = GetParam();
-  if (r.open_error != 0) GTEST_SKIP() << "refused as in normal mode";
   Put("R.DAT", "replay_base.DAT.hex");
   Put("R.IX", "replay_base.IX.hex");
   Put("R.DIA", r.journal);
   FileBlock* block = nullptr;
   OpenKeyedFileJournaled(block, "R");
-  ASSERT_TRUE(IsamSuccess) << IsamError;
-  EXPECT_EQ(FileBytes(Host("R.DIA")), std::vector<uint8_t>{0});
+  EXPECT_EQ(IsamError, r.open_error);
+  if (r.open_error == 0) {
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(FileBytes(Host("R.DIA")), std::vector<uint8_t>{0});
+  } else {
+    EXPECT_EQ(block, nullptr);
+  }
   EXPECT_EQ(Match("R.DAT", r.data_after), "");
   EXPECT_EQ(Match("R.IX", r.index_after), "");
   CloseKeyedFile(block);
-  EXPECT_TRUE(IsamSuccess) << IsamError;
 }
 
 TEST_P(ReplayTest, CheckerReadsTheJournal) {
