@@ -62,7 +62,8 @@ class DiskFile {
     for (size_t i = 1; t.error.empty() && i < t.entries_in_order.size(); ++i) {
       const DiskItem& a = t.entries_in_order[i - 1];
       const DiskItem& b = t.entries_in_order[i];
-      const bool ascending = a.key < b.key || (t.duplicates && a.key == b.key && a.record < b.record);
+      const bool ascending =
+          a.key < b.key || (t.duplicates && a.key == b.key && a.record < b.record);
       if (!ascending) t.error = "entries out of order at " + std::to_string(i);
     }
     // The free page chain: distinct pages not in the tree, ending at -1.

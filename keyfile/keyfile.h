@@ -32,7 +32,7 @@ struct KeyString {
 
   KeyString() = default;
   KeyString(std::string_view text);  // NOLINT: keys are written as text
-  KeyString(const char* text) : KeyString(std::string_view(text)) {}  // NOLINT
+  KeyString(const char* text) : KeyString(std::string_view(text)) {}         // NOLINT
   KeyString(const std::string& text) : KeyString(std::string_view(text)) {}  // NOLINT
 
   std::string_view view() const { return {reinterpret_cast<const char*>(chars.data()), length}; }

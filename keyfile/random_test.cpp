@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <random>
@@ -99,8 +100,7 @@ class Oracle {
     sqlite3_exec(db_, "CREATE TABLE t(k INTEGER, v BLOB, r INTEGER); CREATE INDEX i ON t(k, v, r)",
                  nullptr, nullptr, nullptr);
     sqlite3_prepare_v2(db_, "INSERT INTO t VALUES(?, ?, ?)", -1, &insert_, nullptr);
-    sqlite3_prepare_v2(db_, "DELETE FROM t WHERE k = ? AND v = ? AND r = ?", -1, &remove_,
-                       nullptr);
+    sqlite3_prepare_v2(db_, "DELETE FROM t WHERE k = ? AND v = ? AND r = ?", -1, &remove_, nullptr);
     sqlite3_prepare_v2(db_, "SELECT v, r FROM t WHERE k = ? ORDER BY v, r", -1, &scan_, nullptr);
   }
   ~Oracle() {
@@ -338,8 +338,8 @@ class RandomTest : public EngineTest {
     KeyString key = last.first;
     const bool next = Pick(2) == 0;
     const Model& m = models_[k];
-    const std::optional<Entry> want = next ? m.After(last.first, last.second)
-                                           : m.Before(last.first, last.second);
+    const std::optional<Entry> want =
+        next ? m.After(last.first, last.second) : m.Before(last.first, last.second);
     if (next) {
       StepToNextKey(f_, k, ref, key);
     } else {
@@ -362,9 +362,10 @@ class RandomTest : public EngineTest {
       ASSERT_EQ(IsamError, kErrNoNextKey);
       ResetKeyCursor(f_, k);
       for (StepToPreviousKey(f_, k, ref, key); IsamSuccess; StepToPreviousKey(f_, k, ref, key)) {
-        backward.insert(backward.begin(), {key.str(), ref});
+        backward.emplace_back(key.str(), ref);
       }
       ASSERT_EQ(IsamError, kErrNoPreviousKey);
+      std::reverse(backward.begin(), backward.end());
       const std::vector<Entry> sqlite = oracle_.Scan(k);
       ASSERT_EQ(forward, sqlite) << "key " << k;
       ASSERT_EQ(backward, sqlite) << "key " << k;
