@@ -82,3 +82,15 @@ function(zeb_module name)
     zeb_add_fuzzer(${fname} SOURCES ${f} LIBS zeb_${name} ${M_TEST_LIBS})
   endforeach()
 endfunction()
+
+# zeb_add_subfolders()
+# Adds every folder below the current one that holds a CMakeLists.txt, so that
+# a new tool or scenario group needs no edit here.
+function(zeb_add_subfolders)
+  file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir ${dirs})
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
