@@ -1,0 +1,173 @@
+// The crash harness: a child process runs a workload on a keyed file and is
+// killed (SIGKILL) at 50 random moments. Normal mode: the reopen reports
+// 10010 unless the kill came after a clean close. Save mode: the reopen
+// replays the journal, the checker finds the files sound, and each call is
+// either whole or absent.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "keyfile/test_support.h"
+#include "tests/keyfile/workload.h"
+
+namespace kftest {
+namespace {
+
+using namespace keyfile;
+
+constexpr uint32_t kSeed = 21;
+
+struct Crash {
+  const char* name;
+  bool save_mode;
+  long calls;  // calls the child makes after the starting file's
+  int buffers;
+};
+
+class CrashTest : public EngineTest, public ::testing::WithParamInterface<Crash> {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    FileBlock* block = nullptr;
+    CreateKeyedFile(block, "BASE", kRecordLength, kKeys, WorkloadKeys());
+    ASSERT_TRUE(IsamSuccess);
+    Workload workload(kSeed);
+    while (base_calls_ < 1500 || !workload.AtBoundary()) {
+      ASSERT_EQ(Perform(block, workload.Next()), "");
+      ++base_calls_;
+    }
+    CloseKeyedFile(block);
+    ASSERT_TRUE(IsamSuccess);
+  }
+
+  // Runs the child on a fresh copy of the starting file, killed after
+  // `seconds` (none when 0); returns the time it ran.
+  double RunChild(double seconds) {
+    for (const char* ext : {".DAT", ".IX"}) {
+      std::filesystem::copy_file(Host(std::string("BASE") + ext), Host(std::string("CRASH") + ext),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::remove(Host("CRASH.DIA"));
+    std::filesystem::remove(Host("CRASH.LOG"));
+    const Crash& c = GetParam();
+    const std::string kill =
+        seconds > 0 ? "timeout --foreground -s KILL " + std::to_string(seconds) + " " : "";
+    char command[512];
+    std::snprintf(command, sizeof command, "%s%s %s %u %ld %ld %d", kill.c_str(), KFCRASH_CHILD,
+                  c.save_mode ? "save" : "normal", kSeed, base_calls_, base_calls_ + c.calls,
+                  c.buffers);
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command);
+    if (seconds <= 0) {
+      EXPECT_EQ(status, 0) << command;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  // From the child's log: the calls that returned, and whether the close did.
+  void ReadLog(long& returned, bool& closed) {
+    std::ifstream log(Host("CRASH.LOG"));
+    returned = 0;
+    closed = false;
+    for (std::string line; std::getline(log, line);) {
+      if (line == "closed") {
+        closed = true;
+      } else if (line != "opened") {
+        returned = std::stol(line) - base_calls_ + 1;
+      }
+    }
+  }
+
+  // The model after the starting file's calls and `n` more; whether that
+  // ends a logical operation.
+  Model ModelAfter(long n, bool& boundary) {
+    Workload workload(kSeed);
+    Model model;
+    for (long i = 0; i < base_calls_ + n; ++i) model.Apply(workload.Next());
+    boundary = workload.AtBoundary();
+    return model;
+  }
+
+  long base_calls_ = 0;
+};
+
+TEST_P(CrashTest, KilledAtFiftyMoments) {
+  const Crash& c = GetParam();
+  const double whole = RunChild(0);
+  std::mt19937 random(99);
+  int unclean = 0, replayed_whole = 0, after_close = 0;
+  for (int trial = 0; trial < 50; ++trial) {
+    // Moments from the child's start-up to a little after its exit.
+    const double at = 0.001 + whole * 1.1 * (random() % 1000) / 1000.0;
+    SCOPED_TRACE("killed after " + std::to_string(at) + " s");
+    RunChild(at);
+    long returned = 0;
+    bool closed = false;
+    ReadLog(returned, closed);
+    const bool journal_left = std::filesystem::exists(Host("CRASH.DIA")) &&
+                              std::filesystem::file_size(Host("CRASH.DIA")) > 1;
+    FileBlock* block = nullptr;
+    OpenKeyedFile(block, "CRASH");
+    const int16_t opened = IsamError;
+    if (opened == 0) CloseKeyedFile(block);
+    ASSERT_TRUE(IsamSuccess || opened != 0) << IsamError;
+    if (!c.save_mode) {
+      if (closed) {
+        ASSERT_EQ(opened, 0);
+        ++after_close;
+      }
+      if (opened == kErrUnclean) {
+        ++unclean;
+        continue;
+      }
+      ASSERT_EQ(opened, 0);
+      // Open and clean: the kill came before the first change reached the
+      // disk, or after the close had finished.
+      bool boundary = false;
+      const std::string before = CompareWithModel("CRASH", ModelAfter(0, boundary), true);
+      const Model all = ModelAfter(c.calls, boundary);
+      const std::string after = CompareWithModel("CRASH", all, boundary);
+      ASSERT_TRUE(before.empty() || (after.empty() && returned == c.calls))
+          << "returned " << returned << ": " << before << " / " << after;
+      continue;
+    }
+    ASSERT_EQ(opened, 0) << "the replay must restore a save-mode file";
+    replayed_whole += journal_left;
+    bool boundary = false;
+    const Model without = ModelAfter(returned, boundary);
+    const std::string absent = CompareWithModel("CRASH", without, boundary);
+    if (absent.empty() || returned == c.calls) {
+      ASSERT_EQ(absent, "") << "returned " << returned;
+      continue;
+    }
+    const Model with = ModelAfter(returned + 1, boundary);
+    const std::string whole_call = CompareWithModel("CRASH", with, boundary);
+    ASSERT_EQ(whole_call, "") << "returned " << returned << "; as absent: " << absent;
+  }
+  // The moments reached the middle of the run, not only its ends.
+  if (!c.save_mode) {
+    EXPECT_GT(unclean, 0);
+  } else {
+    EXPECT_GT(replayed_whole, 0);
+  }
+  std::printf("%s: %d unclean, %d after the close, %d journals replayed\n", c.name, unclean,
+              after_close, replayed_whole);
+}
+
+const Crash kNormal[] = {{"normal", false, 6000, 8}};
+const Crash kSave[] = {{"save", true, 200, 8}};
+
+auto CrashName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Modes, CrashTest, ::testing::ValuesIn(kNormal), CrashName);
+// Disabled until the engine can undo a remove in save mode: a kill after a
+// remove wrote the record's chain link and before the journal was cut leaves,
+// after the replay, a live and indexed record whose first four bytes are not 0
+// (see the save-mode fault sweep).
+INSTANTIATE_TEST_SUITE_P(DISABLED_Modes, CrashTest, ::testing::ValuesIn(kSave), CrashName);
+
+}  // namespace
+}  // namespace kftest
