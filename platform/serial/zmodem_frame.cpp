@@ -162,26 +162,55 @@ void ZEncoder::Subpacket(const uint8_t* data, size_t n, uint8_t end, bool crc32,
   }
 }
 
-ZRead ZReader::Raw(uint8_t& c, int timeout_ms) {
-  if (pushed_) {
-    pushed_ = false;
-    c = push_;
-    return ZRead::kOk;
+ZReader::ZReader(Line& line, std::function<bool()> abort_pending)
+    : line_(line), abort_pending_(std::move(abort_pending)) {}
+
+bool ZReader::AbortPending() {
+  return abort_pending_ ? abort_pending_() : line_.AbortRequested();
+}
+
+bool ZReader::Fill(int timeout_ms) {
+  head_ = tail_ = 0;
+  if (!line_.ReadByte(buf_[0], timeout_ms)) return false;
+  for (tail_ = 1; tail_ < sizeof buf_ && line_.ReadByte(buf_[tail_], 0); ++tail_) {
   }
-  if (!line_.ReadByte(c, 0)) {
+  return true;
+}
+
+bool ZReader::Pending() { return head_ < tail_ || Fill(0); }
+
+bool ZReader::Peek(uint8_t& c) {
+  if (!Pending()) return false;
+  c = buf_[head_];
+  return true;
+}
+
+void ZReader::Skip() {
+  if (head_ < tail_) ++head_;
+  can_run_ = 0;
+}
+
+void ZReader::Flush() {
+  head_ = tail_ = 0;
+  line_.FlushInput();
+}
+
+ZRead ZReader::Raw(uint8_t& c, int timeout_ms) {
+  if (head_ == tail_ && !Fill(0)) {
     // Wait in slices so that the abort procedure is polled while idle.
     const uint64_t start = line_.NowMs();
     for (;;) {
-      if (line_.AbortRequested()) return ZRead::kUserAbort;
+      if (AbortPending()) return ZRead::kUserAbort;
       const int64_t left = static_cast<int64_t>(timeout_ms) -
                            static_cast<int64_t>(line_.NowMs() - start);
       if (left <= 0) return ZRead::kTimeout;
-      if (line_.ReadByte(c, static_cast<int>(std::min<int64_t>(left, 100)))) break;
+      if (Fill(static_cast<int>(std::min<int64_t>(left, 100)))) break;
     }
   }
+  c = buf_[head_++];
   if (++since_poll_ >= 4096) {
     since_poll_ = 0;
-    if (line_.AbortRequested()) return ZRead::kUserAbort;
+    if (AbortPending()) return ZRead::kUserAbort;
   }
   can_run_ = c == zm::ZDLE ? can_run_ + 1 : 0;
   if (can_run_ >= 5) {
@@ -241,15 +270,12 @@ ZRead ZReader::HexHeader(ZHeader& h, int timeout_ms) {
   std::copy(all + 1, all + 5, h.b);
   // Take the CR LF that ends a hex header, so that a subpacket after it
   // starts clean; whatever else comes is left for the next read.
-  uint8_t c;
   for (int i = 0; i < 2; ++i) {
-    if (!line_.ReadByte(c, 50)) break;
-    if ((c & 0x7F) != '\r' && (c & 0x7F) != '\n') {
-      pushed_ = true;
-      push_ = c;
-      break;
-    }
-    if ((c & 0x7F) == '\n') break;
+    if (head_ == tail_ && !Fill(50)) break;
+    const uint8_t c = buf_[head_] & 0x7F;
+    if (c != '\r' && c != '\n') break;
+    ++head_;
+    if (c == '\n') break;
   }
   return ZRead::kOk;
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/serial/line.h"
@@ -115,12 +116,26 @@ enum class ZRead : uint8_t {
   kUserAbort,   // the line's abort procedure asked to stop
 };
 
-// Reads headers and subpackets from a line. Waits are idle times: each byte
-// must come within `timeout_ms` of the one before. Unescaped XON and XOFF
-// are dropped, as flow control may insert them anywhere.
+// Reads headers and subpackets from a line, in blocks: the reader holds
+// bytes the line has given it, so everything a session reads goes through
+// one reader. Waits are idle times: each byte must come within `timeout_ms`
+// of the one before. Unescaped XON and XOFF are dropped, as flow control may
+// insert them anywhere. `abort_pending` (the line's abort procedure when
+// empty) is polled while waiting and every few thousand bytes.
 class ZReader {
  public:
-  explicit ZReader(Line& line) : line_(line) {}
+  explicit ZReader(Line& line, std::function<bool()> abort_pending = {});
+
+  // True when a byte is ready without waiting.
+  bool Pending();
+  // The next byte without taking it, when one is ready without waiting.
+  bool Peek(uint8_t& c);
+  // Drops the byte Peek showed.
+  void Skip();
+  // Drops what the line and the reader hold.
+  void Flush();
+  // One raw byte (for the two "O"s that end a session).
+  ZRead Byte(uint8_t& c, int timeout_ms) { return Raw(c, timeout_ms); }
 
   // Skips noise until a header; more than `garbage_limit` bytes of noise end
   // the wait with kGarbage.
@@ -131,6 +146,8 @@ class ZReader {
                       int timeout_ms);
 
  private:
+  bool Fill(int timeout_ms);
+  bool AbortPending();
   ZRead Raw(uint8_t& c, int timeout_ms);
   // A decoded byte (0-FFh) or 100h + a subpacket end.
   ZRead Decoded(int& v, int timeout_ms);
@@ -138,10 +155,11 @@ class ZReader {
   ZRead BinaryHeader(ZHeader& h, bool crc32, int timeout_ms);
 
   Line& line_;
+  std::function<bool()> abort_pending_;
+  uint8_t buf_[4096];
+  size_t head_ = 0, tail_ = 0;
   int can_run_ = 0;
   uint32_t since_poll_ = 0;
-  bool pushed_ = false;
-  uint8_t push_ = 0;
 };
 
 }  // namespace serial
