@@ -42,6 +42,8 @@ std::string StatusCodeText(int code) {
       return "Unable to create received file";
     case kStatusBatchNotSupported:
       return "Protocol cannot send a batch of files";
+    case kStatusCommandRefused:
+      return "Remote command refused";
     default:
       if (const char* port_text = PortStatusText(code % 10000)) return port_text;
       return "Unknown error code " + std::to_string(code);

@@ -29,6 +29,7 @@ enum Status : int {
   kStatusSequenceError = 14,      // block numbers out of step: the two sides lost sync
   kStatusFileCreateFailed = 15,   // a received file cannot be created
   kStatusBatchNotSupported = 16,  // more than one file for a single-file protocol
+  kStatusCommandRefused = 17,     // the peer asked for a command to be run
 };
 
 // The code of the last transmit or receive of any toolkit object; 0 on

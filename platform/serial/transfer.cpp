@@ -91,6 +91,10 @@ long SourceFile::Read(uint8_t* data, size_t n) {
   return static_cast<long>(got);
 }
 
+bool SourceFile::Seek(int64_t pos) {
+  return fd_ >= 0 && pos >= 0 && lseek(fd_, static_cast<off_t>(pos), SEEK_SET) == pos;
+}
+
 void SourceFile::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;

@@ -198,6 +198,9 @@ class SourceFile {
   int Open(const std::string& path);
   // Up to `n` bytes; 0 at the end, -1 on a read error.
   long Read(uint8_t* data, size_t n);
+  // Moves to `pos` for the next Read (a receiver asking to resend); false
+  // on failure.
+  bool Seek(int64_t pos);
   void Close();
   int64_t size() const { return size_; }
   int64_t mtime() const { return mtime_; }

@@ -2,34 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/serial/crc.h"
+
 namespace serial {
 
 namespace {
-
-// CRC-16 CCITT (polynomial 1021h, initial 0) and CRC-32 (reflected
-// EDB88320h, initial and final FFFFFFFFh), as Zmodem uses them.
-struct CrcTables {
-  uint16_t crc16[256];
-  uint32_t crc32[256];
-  CrcTables() {
-    for (int i = 0; i < 256; ++i) {
-      uint16_t c = static_cast<uint16_t>(i << 8);
-      for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? (c << 1) ^ 0x1021 : (c << 1);
-      crc16[i] = c;
-      uint32_t d = static_cast<uint32_t>(i);
-      for (int k = 0; k < 8; ++k) d = (d & 1) ? (d >> 1) ^ 0xEDB88320u : (d >> 1);
-      crc32[i] = d;
-    }
-  }
-};
-const CrcTables kCrc;
-
-inline uint16_t Crc16Step(uint16_t crc, uint8_t c) {
-  return static_cast<uint16_t>((crc << 8) ^ kCrc.crc16[(crc >> 8) ^ c]);
-}
-inline uint32_t Crc32Step(uint32_t crc, uint8_t c) {
-  return (crc >> 8) ^ kCrc.crc32[(crc ^ c) & 0xFF];
-}
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -40,7 +17,9 @@ int HexValue(uint8_t c) {
   return -1;
 }
 
-bool IsFlowControl(uint8_t c) { return (c & 0x7F) == 0x11 || (c & 0x7F) == 0x13; }
+bool IsFlowControl(uint8_t c) {
+  return (c & 0x7F) == 0x11 || (c & 0x7F) == 0x13;
+}
 
 constexpr uint8_t kXon = 0x11;
 constexpr int kEnd = 0x100;
@@ -69,15 +48,19 @@ uint32_t ZHeader::pos() const {
          static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
 }
 
-ZEncoder::ZEncoder() { Build(false); }
+ZEncoder::ZEncoder() {
+  Build(false);
+}
 
-void ZEncoder::EscapeAll(bool on) { Build(on); }
+void ZEncoder::EscapeAll(bool on) {
+  Build(on);
+}
 
 void ZEncoder::Build(bool all) {
   for (int c = 0; c < 256; ++c) {
     const int low = c & 0x7F;
-    escape_[c] = c == zm::ZDLE || low == 0x10 || low == 0x11 || low == 0x13 ||
-                 (all && (c & 0x60) == 0);
+    escape_[c] =
+        c == zm::ZDLE || low == 0x10 || low == 0x11 || low == 0x13 || (all && (c & 0x60) == 0);
   }
 }
 
@@ -93,10 +76,14 @@ void ZEncoder::Put(uint8_t c, std::vector<uint8_t>& out) {
 void ZEncoder::Header(ZForm form, const ZHeader& h, std::vector<uint8_t>& out) {
   const uint8_t raw[5] = {h.type, h.b[0], h.b[1], h.b[2], h.b[3]};
   if (form == ZForm::kHex) {
-    uint16_t crc = 0;
-    for (uint8_t c : raw) crc = Crc16Step(crc, c);
-    const uint8_t all[7] = {raw[0], raw[1], raw[2], raw[3], raw[4],
-                            static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
+    const uint16_t crc = Crc16(raw, 5);
+    const uint8_t all[7] = {raw[0],
+                            raw[1],
+                            raw[2],
+                            raw[3],
+                            raw[4],
+                            static_cast<uint8_t>(crc >> 8),
+                            static_cast<uint8_t>(crc)};
     out.insert(out.end(), {zm::ZPAD, zm::ZPAD, zm::ZDLE, zm::ZHEX});
     for (uint8_t c : all) {
       out.push_back(static_cast<uint8_t>(kHexDigits[c >> 4]));
@@ -114,20 +101,13 @@ void ZEncoder::Header(ZForm form, const ZHeader& h, std::vector<uint8_t>& out) {
   out.push_back(zm::ZDLE);
   if (form == ZForm::kBin32) {
     out.push_back(zm::ZBIN32);
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t c : raw) {
-      crc = Crc32Step(crc, c);
-      Put(c, out);
-    }
-    crc = ~crc;
+    for (uint8_t c : raw) Put(c, out);
+    const uint32_t crc = Crc32(raw, 5);
     for (int i = 0; i < 4; ++i) Put(static_cast<uint8_t>(crc >> (8 * i)), out);
   } else {
     out.push_back(zm::ZBIN);
-    uint16_t crc = 0;
-    for (uint8_t c : raw) {
-      crc = Crc16Step(crc, c);
-      Put(c, out);
-    }
+    for (uint8_t c : raw) Put(c, out);
+    const uint16_t crc = Crc16(raw, 5);
     Put(static_cast<uint8_t>(crc >> 8), out);
     Put(static_cast<uint8_t>(crc), out);
   }
@@ -136,27 +116,16 @@ void ZEncoder::Header(ZForm form, const ZHeader& h, std::vector<uint8_t>& out) {
 void ZEncoder::Subpacket(const uint8_t* data, size_t n, uint8_t end, bool crc32,
                          std::vector<uint8_t>& out) {
   out.reserve(out.size() + n + n / 8 + 16);
+  for (size_t i = 0; i < n; ++i) Put(data[i], out);
+  out.push_back(zm::ZDLE);
+  out.push_back(end);
+  last_ = end;
+  // The check covers the data and the end byte.
   if (crc32) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-      crc = Crc32Step(crc, data[i]);
-      Put(data[i], out);
-    }
-    crc = ~Crc32Step(crc, end);
-    out.push_back(zm::ZDLE);
-    out.push_back(end);
-    last_ = end;
+    const uint32_t crc = ~Crc32Update(&end, 1, Crc32Update(data, n));
     for (int i = 0; i < 4; ++i) Put(static_cast<uint8_t>(crc >> (8 * i)), out);
   } else {
-    uint16_t crc = 0;
-    for (size_t i = 0; i < n; ++i) {
-      crc = Crc16Step(crc, data[i]);
-      Put(data[i], out);
-    }
-    crc = Crc16Step(crc, end);
-    out.push_back(zm::ZDLE);
-    out.push_back(end);
-    last_ = end;
+    const uint16_t crc = Crc16Byte(end, Crc16(data, n));
     Put(static_cast<uint8_t>(crc >> 8), out);
     Put(static_cast<uint8_t>(crc), out);
   }
@@ -170,14 +139,14 @@ bool ZReader::AbortPending() {
 }
 
 bool ZReader::Fill(int timeout_ms) {
-  head_ = tail_ = 0;
-  if (!line_.ReadByte(buf_[0], timeout_ms)) return false;
-  for (tail_ = 1; tail_ < sizeof buf_ && line_.ReadByte(buf_[tail_], 0); ++tail_) {
-  }
-  return true;
+  head_ = 0;
+  tail_ = line_.ReadSome(buf_, sizeof buf_, timeout_ms);
+  return tail_ > 0;
 }
 
-bool ZReader::Pending() { return head_ < tail_ || Fill(0); }
+bool ZReader::Pending() {
+  return head_ < tail_ || Fill(0);
+}
 
 bool ZReader::Peek(uint8_t& c) {
   if (!Pending()) return false;
@@ -201,8 +170,8 @@ ZRead ZReader::Raw(uint8_t& c, int timeout_ms) {
     const uint64_t start = line_.NowMs();
     for (;;) {
       if (AbortPending()) return ZRead::kUserAbort;
-      const int64_t left = static_cast<int64_t>(timeout_ms) -
-                           static_cast<int64_t>(line_.NowMs() - start);
+      const int64_t left =
+          static_cast<int64_t>(timeout_ms) - static_cast<int64_t>(line_.NowMs() - start);
       if (left <= 0) return ZRead::kTimeout;
       if (Fill(static_cast<int>(std::min<int64_t>(left, 100)))) break;
     }
@@ -254,7 +223,6 @@ ZRead ZReader::Decoded(int& v, int timeout_ms) {
 
 ZRead ZReader::HexHeader(ZHeader& h, int timeout_ms) {
   uint8_t all[7];
-  uint16_t crc = 0;
   for (int i = 0; i < 7; ++i) {
     uint8_t hi, lo;
     ZRead r;
@@ -263,9 +231,8 @@ ZRead ZReader::HexHeader(ZHeader& h, int timeout_ms) {
     const int a = HexValue(hi), b = HexValue(lo);
     if (a < 0 || b < 0) return ZRead::kBadData;
     all[i] = static_cast<uint8_t>(a << 4 | b);
-    crc = Crc16Step(crc, all[i]);
   }
-  if (crc != 0) return ZRead::kCrc;
+  if (Crc16(all, 7) != 0) return ZRead::kCrc;
   h.type = all[0];
   std::copy(all + 1, all + 5, h.b);
   // Take the CR LF that ends a hex header, so that a subpacket after it
@@ -291,16 +258,12 @@ ZRead ZReader::BinaryHeader(ZHeader& h, bool crc32, int timeout_ms) {
     all[i] = static_cast<uint8_t>(v);
   }
   if (crc32) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (int i = 0; i < 5; ++i) crc = Crc32Step(crc, all[i]);
-    crc = ~crc;
+    const uint32_t crc = Crc32(all, 5);
     for (int i = 0; i < 4; ++i) {
       if (all[5 + i] != static_cast<uint8_t>(crc >> (8 * i))) return ZRead::kCrc;
     }
-  } else {
-    uint16_t crc = 0;
-    for (int i = 0; i < 7; ++i) crc = Crc16Step(crc, all[i]);
-    if (crc != 0) return ZRead::kCrc;
+  } else if (Crc16(all, 7) != 0) {
+    return ZRead::kCrc;
   }
   h.type = all[0];
   std::copy(all + 1, all + 5, h.b);
@@ -351,21 +314,17 @@ ZRead ZReader::ReadSubpacket(uint8_t* buf, size_t cap, size_t& n, uint8_t& end, 
   }
   end = static_cast<uint8_t>(v);
   if (crc32) {
-    uint32_t crc32v = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) crc32v = Crc32Step(crc32v, buf[i]);
-    crc32v = ~Crc32Step(crc32v, end);
+    const uint32_t crc32v = ~Crc32Update(&end, 1, Crc32Update(buf, n));
     for (int i = 0; i < 4; ++i) {
       if ((r = Decoded(v, timeout_ms)) != ZRead::kOk) return r;
       if (v != static_cast<uint8_t>(crc32v >> (8 * i))) return ZRead::kCrc;
     }
   } else {
-    uint16_t crc16v = 0;
-    for (size_t i = 0; i < n; ++i) crc16v = Crc16Step(crc16v, buf[i]);
-    crc16v = Crc16Step(crc16v, end);
+    uint16_t crc16v = Crc16Byte(end, Crc16(buf, n));
     for (int i = 0; i < 2; ++i) {
       if ((r = Decoded(v, timeout_ms)) != ZRead::kOk) return r;
-      crc16v = Crc16Step(crc16v, static_cast<uint8_t>(v & 0xFF));
       if (v & kEnd) return ZRead::kBadData;
+      crc16v = Crc16Byte(static_cast<uint8_t>(v), crc16v);
     }
     if (crc16v != 0) return ZRead::kCrc;
   }

@@ -80,8 +80,7 @@ struct ZHeader {
   uint8_t b[4] = {0, 0, 0, 0};
 
   static ZHeader Pos(uint8_t type, uint32_t pos);
-  static ZHeader Flags(uint8_t type, uint8_t f0, uint8_t f1 = 0, uint8_t f2 = 0,
-                       uint8_t f3 = 0);
+  static ZHeader Flags(uint8_t type, uint8_t f0, uint8_t f1 = 0, uint8_t f2 = 0, uint8_t f3 = 0);
   uint32_t pos() const;
 };
 
@@ -95,8 +94,7 @@ class ZEncoder {
   ZEncoder();
   void EscapeAll(bool on);
   void Header(ZForm form, const ZHeader& h, std::vector<uint8_t>& out);
-  void Subpacket(const uint8_t* data, size_t n, uint8_t end, bool crc32,
-                 std::vector<uint8_t>& out);
+  void Subpacket(const uint8_t* data, size_t n, uint8_t end, bool crc32, std::vector<uint8_t>& out);
 
  private:
   void Put(uint8_t c, std::vector<uint8_t>& out);
@@ -108,12 +106,12 @@ class ZEncoder {
 
 enum class ZRead : uint8_t {
   kOk,
-  kTimeout,     // no byte for the whole wait
-  kCrc,         // the check did not match
-  kGarbage,     // too much noise before a header
-  kBadData,     // a ZDLE sequence that means nothing, or an over-long subpacket
-  kCancelled,   // the peer sent five CANs
-  kUserAbort,   // the line's abort procedure asked to stop
+  kTimeout,    // no byte for the whole wait
+  kCrc,        // the check did not match
+  kGarbage,    // too much noise before a header
+  kBadData,    // a ZDLE sequence that means nothing, or an over-long subpacket
+  kCancelled,  // the peer sent five CANs
+  kUserAbort,  // the line's abort procedure asked to stop
 };
 
 // Reads headers and subpackets from a line, in blocks: the reader holds
@@ -139,8 +137,7 @@ class ZReader {
 
   // Skips noise until a header; more than `garbage_limit` bytes of noise end
   // the wait with kGarbage.
-  ZRead ReadHeader(ZHeader& h, ZForm& form, int timeout_ms,
-                   size_t garbage_limit = 32768);
+  ZRead ReadHeader(ZHeader& h, ZForm& form, int timeout_ms, size_t garbage_limit = 32768);
   // Reads one subpacket of at most `cap` bytes into `buf`.
   ZRead ReadSubpacket(uint8_t* buf, size_t cap, size_t& n, uint8_t& end, bool crc32,
                       int timeout_ms);

@@ -16,7 +16,17 @@ Bytes B(std::initializer_list<int> v) {
   for (int c : v) out.push_back(static_cast<uint8_t>(c));
   return out;
 }
-Bytes S(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes S(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
+// A hex header: ZPAD ZPAD ZDLE, the text, CR, then the given line-end bytes.
+Bytes Hex(const std::string& text, std::initializer_list<int> tail) {
+  Bytes out = {'*', '*', 0x18};
+  out.insert(out.end(), text.begin(), text.end());
+  out.push_back('\r');
+  for (int c : tail) out.push_back(static_cast<uint8_t>(c));
+  return out;
+}
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -25,8 +35,8 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 
 // The bytes of the 16-byte file used below: every byte that needs escaping,
 // and CRs after '@'.
-const Bytes kEscFile = B({0x10, 0x11, 0x13, 0x18, 0x90, 0x91, 0x93, 0x98, 0x40, 0x0D, 0x40,
-                          0x8D, 0x7F, 0xFF, 0x00, 0x1F});
+const Bytes kEscFile = B({0x10, 0x11, 0x13, 0x18, 0x90, 0x91, 0x93, 0x98, 0x40, 0x0D, 0x40, 0x8D,
+                          0x7F, 0xFF, 0x00, 0x1F});
 const Bytes kEscInfo = Cat({S("esc.bin"), B({0}), S("16 15313705353 100644 0 1 16"), B({0})});
 const Bytes kFInfo = Cat({S("f.txt"), B({0}), S("6 14524770400 100644 0 1 6"), B({0})});
 
@@ -42,27 +52,27 @@ struct HeaderCase {
 // hex CRCs worked out by hand from the CCITT polynomial.
 const HeaderCase kHeaders[] = {
     {"ZRQINIT hex", ZForm::kHex, false, ZHeader::Pos(zm::ZRQINIT, 0),
-     Cat({S("**\x18" "B00000000000000\r"), B({0x8A, 0x11})})},
+     Hex("B00000000000000", {0x8A, 0x11})},
     {"ZRINIT hex, CANFDX CANOVIO CANFC32", ZForm::kHex, false,
      ZHeader::Flags(zm::ZRINIT, zm::CANFDX | zm::CANOVIO | zm::CANFC32),
-     Cat({S("**\x18" "B0100000023be50\r"), B({0x8A, 0x11})})},
+     Hex("B0100000023be50", {0x8A, 0x11})},
     {"ZNAK hex", ZForm::kHex, false, ZHeader::Pos(zm::ZNAK, 0),
-     Cat({S("**\x18" "B0600000000cd85\r"), B({0x8A, 0x11})})},
+     Hex("B0600000000cd85", {0x8A, 0x11})},
     {"ZFIN hex carries no XON", ZForm::kHex, false, ZHeader::Pos(zm::ZFIN, 0),
-     Cat({S("**\x18" "B0800000000022d\r"), B({0x8A})})},
+     Hex("B0800000000022d", {0x8A})},
     {"ZFILE binary CRC-16", ZForm::kBin16, false, ZHeader::Pos(zm::ZFILE, 0),
      B({0x2A, 0x18, 0x41, 0x04, 0, 0, 0, 0, 0x89, 0x06})},
     {"ZFILE binary CRC-32", ZForm::kBin32, false, ZHeader::Pos(zm::ZFILE, 0),
      B({0x2A, 0x18, 0x43, 0x04, 0, 0, 0, 0, 0xDD, 0x51, 0xA2, 0x33})},
     {"ZFILE CRC-32, all control characters escaped", ZForm::kBin32, true,
      ZHeader::Pos(zm::ZFILE, 0),
-     B({0x2A, 0x18, 0x43, 0x18, 0x44, 0x18, 0x40, 0x18, 0x40, 0x18, 0x40, 0x18, 0x40, 0xDD,
-        0x51, 0xA2, 0x33})},
+     B({0x2A, 0x18, 0x43, 0x18, 0x44, 0x18, 0x40, 0x18, 0x40, 0x18, 0x40, 0x18, 0x40, 0xDD, 0x51,
+        0xA2, 0x33})},
     {"ZDATA CRC-32 at 0", ZForm::kBin32, false, ZHeader::Pos(zm::ZDATA, 0),
      B({0x2A, 0x18, 0x43, 0x0A, 0, 0, 0, 0, 0xBC, 0xEF, 0x92, 0x8C})},
     {"ZDATA CRC-32, escaped CRC bytes", ZForm::kBin32, true, ZHeader::Pos(zm::ZDATA, 0),
-     B({0x2A, 0x18, 0x43, 0x18, 0x4A, 0x18, 0x40, 0x18, 0x40, 0x18, 0x40, 0x18, 0x40, 0xBC,
-        0xEF, 0x18, 0xD2, 0x18, 0xCC})},
+     B({0x2A, 0x18, 0x43, 0x18, 0x4A, 0x18, 0x40, 0x18, 0x40, 0x18, 0x40, 0x18, 0x40, 0xBC, 0xEF,
+        0x18, 0xD2, 0x18, 0xCC})},
     {"ZEOF CRC-32 at 16, escaped position and CRC", ZForm::kBin32, false,
      ZHeader::Pos(zm::ZEOF, 16),
      B({0x2A, 0x18, 0x43, 0x0B, 0x18, 0x50, 0, 0, 0, 0x18, 0xD3, 0x18, 0xD1, 0xEB, 0xE1})},
@@ -83,14 +93,13 @@ const SubpacketCase kSubpackets[] = {
     {"file info, CRC-32, ZCRCW", true, false, kEscInfo, zm::ZCRCW,
      Cat({kEscInfo, B({0x18, 0x6B, 0x03, 0xE5, 0xF5, 0xA3})})},
     {"data, CRC-32, ZCRCE", true, false, kEscFile, zm::ZCRCE,
-     B({0x18, 0x50, 0x18, 0x51, 0x18, 0x53, 0x18, 0x58, 0x18, 0xD0, 0x18, 0xD1, 0x18, 0xD3,
-        0x98, 0x40, 0x18, 0x4D, 0x40, 0x18, 0xCD, 0x7F, 0xFF, 0x00, 0x1F, 0x18, 0x68, 0xE7,
-        0xF0, 0x9D, 0x6F})},
-    {"data, CRC-32, ZCRCE, all control characters escaped", true, true, kEscFile,
-     zm::ZCRCE,
-     B({0x18, 0x50, 0x18, 0x51, 0x18, 0x53, 0x18, 0x58, 0x18, 0xD0, 0x18, 0xD1, 0x18,
-        0xD3, 0x18, 0xD8, 0x40, 0x18, 0x4D, 0x40, 0x18, 0xCD, 0x7F, 0xFF, 0x18, 0x40,
-        0x18, 0x5F, 0x18, 0x68, 0xE7, 0xF0, 0x18, 0xDD, 0x6F})},
+     B({0x18, 0x50, 0x18, 0x51, 0x18, 0x53, 0x18, 0x58, 0x18, 0xD0, 0x18,
+        0xD1, 0x18, 0xD3, 0x98, 0x40, 0x18, 0x4D, 0x40, 0x18, 0xCD, 0x7F,
+        0xFF, 0x00, 0x1F, 0x18, 0x68, 0xE7, 0xF0, 0x9D, 0x6F})},
+    {"data, CRC-32, ZCRCE, all control characters escaped", true, true, kEscFile, zm::ZCRCE,
+     B({0x18, 0x50, 0x18, 0x51, 0x18, 0x53, 0x18, 0x58, 0x18, 0xD0, 0x18, 0xD1,
+        0x18, 0xD3, 0x18, 0xD8, 0x40, 0x18, 0x4D, 0x40, 0x18, 0xCD, 0x7F, 0xFF,
+        0x18, 0x40, 0x18, 0x5F, 0x18, 0x68, 0xE7, 0xF0, 0x18, 0xDD, 0x6F})},
 };
 
 TEST(ZmodemFrame, HeadersHaveTheirExactBytesAndReadBack) {
@@ -157,8 +166,7 @@ TEST(ZmodemFrame, EveryByteValueSurvivesEachEndAndCheck) {
         uint8_t buf[zm::kMaxSubpacket];
         size_t n;
         uint8_t got_end;
-        ASSERT_EQ(reader.ReadSubpacket(buf, sizeof buf, n, got_end, crc32, 1000),
-                  ZRead::kOk);
+        ASSERT_EQ(reader.ReadSubpacket(buf, sizeof buf, n, got_end, crc32, 1000), ZRead::kOk);
         EXPECT_EQ(Bytes(buf, buf + n), all);
         EXPECT_EQ(got_end, end);
       }
@@ -242,12 +250,10 @@ TEST(ZmodemFrame, ReaderOutcomes) {
   const Case cases[] = {
       {"nothing comes", {}, 100, false, ZRead::kTimeout},
       {"five CANs", B({0x18, 0x18, 0x18, 0x18, 0x18}), 100, false, ZRead::kCancelled},
-      {"four CANs are noise", Cat({B({0x18, 0x18, 0x18, 0x18}), zrqinit}), 100, false,
-       ZRead::kOk},
-      {"noise before a header", Cat({S("login: rz\r\n*x**"), zrqinit}), 100, false,
-       ZRead::kOk},
+      {"four CANs are noise", Cat({B({0x18, 0x18, 0x18, 0x18}), zrqinit}), 100, false, ZRead::kOk},
+      {"noise before a header", Cat({S("login: rz\r\n*x**"), zrqinit}), 100, false, ZRead::kOk},
       {"too much noise", Cat({Bytes(200, 'x'), zrqinit}), 100, false, ZRead::kGarbage},
-      {"bad hex digit", S("**\x18" "B0g000000000000"), 100, false, ZRead::kBadData},
+      {"bad hex digit", Hex("B0g000000000000", {0x8A}), 100, false, ZRead::kBadData},
       {"user abort while waiting", {}, 100, true, ZRead::kUserAbort},
   };
   for (const Case& c : cases) {
