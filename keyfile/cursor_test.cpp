@@ -42,7 +42,11 @@ TEST_F(CursorTest, EmptyTree) {
       {"exact", [&] { FindExactKey(f_, 1, ref_, "A"); }, kErrKeyNotFound},
       {"exact with duplicates", [&] { FindExactKey(f_, 2, ref_, "A"); }, kErrKeyNotFound},
       {"locate", [&] { LocateKeyAndRef(f_, 1, ref_, key_, -1); }, kErrNoPreviousKey},
-      {"estimate", [&] { uint16_t p; EstimateKeyPosition(f_, 1, p, 100, "A", 0); },
+      {"estimate",
+       [&] {
+         uint16_t p;
+         EstimateKeyPosition(f_, 1, p, 100, "A", 0);
+       },
        kErrEstimateEmpty},
       {"key at position", [&] { KeyAtPosition(f_, 1, 0, 100, key_, ref_); }, kErrPositionEmpty},
   };
@@ -185,10 +189,14 @@ TEST_F(CursorTest, FindAndLocate) {
     int16_t code;
     RecordRef found;
   } locates[] = {
-      {2, "SMITH", 7, 0, 0, 7},        {2, "SMITH", 8, 0, kErrEntryAbsent, 0},
-      {2, "SMITH", 8, 1, 0, 9},        {2, "SMITH", 8, -1, 0, 7},
-      {2, "A", 1, -1, kErrNoPreviousKey, 0}, {2, "SMITH", 10, 1, kErrNoNextKey, 0},
-      {1, "K00020", 99, 0, 0, 20},     {1, "K00015", 0, -1, 0, 10},
+      {2, "SMITH", 7, 0, 0, 7},
+      {2, "SMITH", 8, 0, kErrEntryAbsent, 0},
+      {2, "SMITH", 8, 1, 0, 9},
+      {2, "SMITH", 8, -1, 0, 7},
+      {2, "A", 1, -1, kErrNoPreviousKey, 0},
+      {2, "SMITH", 10, 1, kErrNoNextKey, 0},
+      {1, "K00020", 99, 0, 0, 20},
+      {1, "K00015", 0, -1, 0, 10},
   };
   for (const auto& l : locates) {
     ref_ = l.ref;
@@ -211,8 +219,11 @@ TEST_F(CursorTest, PositionsOnAScale) {
     int16_t code;
     RecordRef ref;  // 0: the empty key before the first entry
   };
-  const At leaf[] = {{0, 100, 0, 0}, {100, 100, 0, 10}, {50, 100, 0, 5},
-                     {101, 100, kErrPositionScale, 0}, {0, 0, kErrPositionScale, 0}};
+  const At leaf[] = {{0, 100, 0, 0},
+                     {100, 100, 0, 10},
+                     {50, 100, 0, 5},
+                     {101, 100, kErrPositionScale, 0},
+                     {0, 0, kErrPositionScale, 0}};
   for (const At& a : leaf) {
     key_ = "X";
     ref_ = -1;

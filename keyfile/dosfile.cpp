@@ -125,8 +125,11 @@ bool OpenDosFile(DosFileRef& ref) {
 
 bool CloseDosFile(DosFileRef& ref) {
   const uint16_t dos = pc::DosClose(ref.handle);
-  // The handle is gone either way: Linux releases a descriptor whose close
-  // failed.
+  // DOS may leave a handle open when its close fails; it is closed once
+  // more, so that a closed block never keeps its data file locked. (Linux
+  // releases the descriptor on the first try, and the second one then
+  // changes nothing.)
+  if (dos != pc::kDosOk) pc::DosClose(ref.handle);
   ref.handle = -1;
   return Outcome(dos, kFnClose);
 }

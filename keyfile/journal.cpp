@@ -196,7 +196,15 @@ bool ReplayJournal(FileBlock& b) {
 
 void EndSaveModeOp(FileBlock& b, int k, const KeyDescriptor& before, int16_t undone_code) {
   ClearJournaledFlags();
-  if (IsamError == 0 && TruncateJournal(b)) return;
+  if (IsamError == 0) {
+    if (SeekDosFile(b.journal, 1) && TruncateDosFile(b.journal)) {
+      // The operation is whole and its images are cut off; a failed commit
+      // of the cut journal is reported as it stands (at worst a later replay
+      // undoes the whole operation).
+      CommitJournal(b, true);
+      return;
+    }
+  }
   ResetIsamStatus();
   if (ReplayJournal(b)) {
     KeyDescriptor& d = b.descriptors[k];

@@ -1,0 +1,333 @@
+// The journal: replay of hand-built journals at open, and save mode, whose
+// every failed operation is undone.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "keyfile/index_check.h"
+#include "keyfile/test_support.h"
+#include "platform/pc/dos_fault.h"
+
+namespace keyfile {
+namespace {
+
+void Append16(std::vector<uint8_t>& v, uint16_t x) {
+  v.push_back(static_cast<uint8_t>(x));
+  v.push_back(static_cast<uint8_t>(x >> 8));
+}
+void Append32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+
+// A page image of key 1 (key length 3) holding one-letter keys in a leaf:
+// item count, key number, upper half of the leftmost child, the items, page
+// number, leftmost child.
+std::vector<uint8_t> LeafImage(uint16_t key_number, int32_t page,
+                               std::vector<std::pair<char, int32_t>> items) {
+  std::vector<uint8_t> v;
+  Append16(v, static_cast<uint16_t>(items.size()));
+  Append16(v, key_number);
+  Append16(v, 0);
+  for (auto [c, record] : items) {
+    Append32(v, record);
+    Append32(v, 0);
+    v.push_back(1);
+    v.push_back(static_cast<uint8_t>(c));
+    v.push_back(0);
+    v.push_back(0);
+  }
+  Append32(v, page);
+  Append32(v, 0);
+  return v;
+}
+
+// A header image of key k: 1000, k, the 26-byte KeyHeader, the chain link.
+std::vector<uint8_t> KeyHeaderImage(uint16_t k, int32_t pages, int32_t page_size, int32_t root,
+                                    int32_t entries, int32_t link) {
+  std::vector<uint8_t> v;
+  Append16(v, 1000);
+  Append16(v, k);
+  Append32(v, 0xFFFFFFFF);
+  Append32(v, 0);
+  Append32(v, pages);
+  Append32(v, page_size);
+  Append32(v, root);
+  v.push_back(0);
+  v.push_back(0);
+  Append32(v, entries);
+  Append32(v, link);
+  return v;
+}
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> v;
+  for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+  return v;
+}
+
+std::vector<std::string> KeysOf(const DiskTree& t) {
+  std::vector<std::string> keys;
+  for (const DiskItem& i : t.entries_in_order) keys.push_back(i.key);
+  return keys;
+}
+
+class JournalTest : public EngineTest {
+ protected:
+  // J holds A and B under key 1; then C is added, so that the file on disk
+  // is the state after an operation whose before-images a journal holds.
+  void SetUp() override {
+    EngineTest::SetUp();
+    FileBlock* f = nullptr;
+    CreateKeyedFile(f, "J", 24, 1, Keys({{3, 0}}));
+    InsertKey(f, 1, 1, "A");
+    InsertKey(f, 1, 2, "B");
+    InsertKey(f, 1, 3, "C");
+    CloseKeyedFile(f);
+    ASSERT_TRUE(IsamSuccess);
+  }
+  const std::vector<uint8_t> kBefore =
+      Concat({{0}, LeafImage(1, 1, {{'A', 1}, {'B', 2}}), KeyHeaderImage(1, 1, 750, 1, 2, -2)});
+};
+
+TEST_F(JournalTest, OpenReplaysTheImagesAndDeletesTheJournal) {
+  WriteBytes("J.DIA", kBefore);
+  FileBlock* f = nullptr;
+  OpenKeyedFile(f, "J");
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_FALSE(std::filesystem::exists("J.DIA"));
+  CloseKeyedFile(f);
+  const DiskFile disk("J");
+  EXPECT_EQ(disk.Check(), "");
+  EXPECT_EQ(KeysOf(disk.Tree(1)), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(JournalTest, ReplayCases) {
+  const std::vector<uint8_t> after = FileBytes("J.IX");
+  const struct {
+    const char* what;
+    std::vector<uint8_t> journal;
+    int16_t code;
+    std::vector<std::string> keys;  // after the open
+  } cases[] = {
+      {"one byte replays nothing", {0}, 0, {"A", "B", "C"}},
+      {"an end mark after the entries", Concat({kBefore, {0xD0, 0x07}}), 0, {"A", "B"}},
+      {"cut in the middle of the header image",
+       std::vector<uint8_t>(kBefore.begin(), kBefore.end() - 10),
+       0,
+       {"A", "B"}},
+      {"a kind of 999", Concat({{0}, {0xE7, 0x03}}), kErrJournal, {"A", "B", "C"}},
+      {"a page image of key 2",
+       Concat({{0}, LeafImage(2, 1, {{'A', 1}})}),
+       kErrJournal,
+       {"A", "B", "C"}},
+      {"a page image of page 0",
+       Concat({{0}, LeafImage(1, 0, {{'A', 1}})}),
+       kErrJournal,
+       {"A", "B", "C"}},
+      {"a page image beyond the rows",
+       Concat({{0}, LeafImage(1, 9, {{'A', 1}})}),
+       kErrJournal,
+       {"A", "B", "C"}},
+      {"a header image of another page size",
+       Concat({{0}, KeyHeaderImage(1, 1, 688, 1, 2, -2)}),
+       kErrJournal,
+       {"A", "B", "C"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("J.IX", after);
+    WriteBytes("J.DIA", c.journal);
+    FileBlock* f = nullptr;
+    OpenKeyedFile(f, "J");
+    EXPECT_EQ(IsamError, c.code);
+    if (c.code == 0) {
+      EXPECT_FALSE(std::filesystem::exists("J.DIA"));
+      CloseKeyedFile(f);
+    } else {
+      EXPECT_EQ(f, nullptr);
+      EXPECT_TRUE(std::filesystem::exists("J.DIA"));
+    }
+    EXPECT_EQ(KeysOf(DiskFile("J").Tree(1)), c.keys);
+  }
+}
+
+TEST_F(JournalTest, SaveModeKeepsAOneByteJournalWhileOpen) {
+  FileBlock* f = nullptr;
+  OpenKeyedFileJournaled(f, "J");
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(FileBytes("J.DIA"), std::vector<uint8_t>{0});
+  RecordRef ref = 0;
+  InsertRecord(f, ref, Record(24, "x"));
+  InsertKey(f, 1, ref, "D");
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(FileBytes("J.DIA"), std::vector<uint8_t>{0});
+  // The headers on disk are current after every operation.
+  EXPECT_EQ(DiskFile("J").Tree(1).entries, 4);
+  EXPECT_EQ(DiskFile("J").RecordCount(), 1);
+  CloseKeyedFile(f);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_FALSE(std::filesystem::exists("J.DIA"));
+  EXPECT_EQ(DiskFile("J").Check(), "");
+}
+
+TEST_F(JournalTest, AJournalThatCannotBeOpenedIsNotReplaced) {
+  WriteBytes("J.DIA", kBefore);
+  std::filesystem::permissions("J.DIA", std::filesystem::perms::owner_read);
+  FileBlock* f = nullptr;
+  OpenKeyedFileJournaled(f, "J");
+  EXPECT_FALSE(IsamSuccess);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(FileBytes("J.DIA"), kBefore);
+}
+
+// The logical content of a closed file: key 1's entries and the record
+// counts.
+struct Content {
+  std::vector<std::pair<std::string, int32_t>> entries;
+  int32_t records, free;
+  bool operator==(const Content&) const = default;
+};
+
+void PrintTo(const Content& c, std::ostream* os) {
+  *os << c.entries.size() << " entries, " << c.records << " records, " << c.free << " free";
+  if (!c.entries.empty()) *os << ", first " << c.entries[0].first << "/" << c.entries[0].second;
+}
+
+Content ContentOf(const std::string& base) {
+  const DiskFile disk(base);
+  Content c{{}, disk.RecordCount(), disk.FreeCount()};
+  for (const DiskItem& i : disk.Tree(1).entries_in_order) c.entries.emplace_back(i.key, i.record);
+  return c;
+}
+
+std::string K(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03d", n);
+  return text;
+}
+
+struct SweepCase {
+  const char* name;
+  int keys;  // entries of key 1 before, 1..keys
+  std::function<void(FileBlock*)> op;
+  int16_t undone;
+};
+
+const SweepCase kSweeps[] = {
+    {"insert that splits the root", 62, [](FileBlock* f) { InsertKey(f, 1, 63, K(63)); },
+     kErrUndoneInsertKey},
+    {"removal that merges and shrinks", 63, [](FileBlock* f) { RemoveKey(f, 1, 1, K(1)); },
+     kErrUndoneRemoveKey},
+    {"insert of a record from the chain", 63,
+     [](FileBlock* f) {
+       RecordRef r = 0;
+       InsertRecord(f, r, Record(24, "new"));
+     },
+     kErrUndoneInsertRecord},
+    {"removal of a record", 63, [](FileBlock* f) { RemoveRecord(f, 2); }, kErrUndoneRemoveRecord},
+};
+
+// Every DOS call of the operation fails in turn. In save mode a failed
+// operation leaves the file as it was before; in normal mode the file is
+// either sound or left unclean, never clean and damaged.
+class SweepTest : public EngineTest, public ::testing::WithParamInterface<SweepCase> {
+ protected:
+  void Build(const SweepCase& c) {
+    FileBlock* f = nullptr;
+    CreateKeyedFile(f, "W", 24, 1, Keys({{3, 0}}));
+    for (int n = 1; n <= c.keys; ++n) InsertKey(f, 1, n, K(n));
+    RecordRef r = 0;
+    for (int n = 1; n <= 4; ++n) InsertRecord(f, r, Record(24, "r"));
+    RemoveRecord(f, 3);
+    CloseKeyedFile(f);
+    ASSERT_TRUE(IsamSuccess);
+    std::filesystem::copy_file("W.DAT", "BASE.DAT");
+    std::filesystem::copy_file("W.IX", "BASE.IX");
+  }
+  void Restore() {
+    std::filesystem::copy_file("BASE.DAT", "W.DAT",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file("BASE.IX", "W.IX",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove("W.DIA");
+  }
+};
+
+TEST_P(SweepTest, SaveModeUndoesEveryFailedOperation) {
+  const SweepCase& c = GetParam();
+  Build(c);
+  const Content before = ContentOf("W");
+  FileBlock* f = nullptr;
+  OpenKeyedFileJournaled(f, "W");
+  pc::ResetDosCallCount();
+  c.op(f);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  const uint64_t calls = pc::DosCallCount();
+  CloseKeyedFile(f);
+  const Content after = ContentOf("W");
+  ASSERT_NE(before, after);
+  int undone = 0;
+  for (uint64_t n = 1; n <= calls; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    Restore();
+    OpenKeyedFileJournaled(f, "W");
+    ASSERT_TRUE(IsamSuccess);
+    pc::ArmDosFault(n, pc::DosFault::kIoError);
+    c.op(f);
+    const bool ok = IsamSuccess;
+    const int16_t code = IsamError;
+    pc::ResetDosCallCount();
+    CloseKeyedFile(f);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    EXPECT_EQ(DiskFile("W").Check(), "");
+    if (ok) {
+      EXPECT_EQ(ContentOf("W"), after);
+    } else if (code == c.undone) {
+      ++undone;
+      EXPECT_EQ(ContentOf("W"), before);
+    } else {
+      // Refused before anything changed, or failed once the operation was
+      // whole: its journal is cut but could not be committed.
+      EXPECT_EQ(code, kErrDos);
+      EXPECT_TRUE(ContentOf("W") == before || ContentOf("W") == after);
+    }
+  }
+  EXPECT_GT(undone, 0);
+}
+
+TEST_P(SweepTest, NormalModeIsSoundOrUnclean) {
+  const SweepCase& c = GetParam();
+  Build(c);
+  FileBlock* f = nullptr;
+  OpenKeyedFile(f, "W");
+  pc::ResetDosCallCount();
+  c.op(f);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  CloseKeyedFile(f);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  const uint64_t calls = pc::DosCallCount();
+  for (const pc::DosFault fault : {pc::DosFault::kIoError, pc::DosFault::kShortWrite}) {
+    for (uint64_t n = 1; n <= calls; ++n) {
+      SCOPED_TRACE("call " + std::to_string(n));
+      Restore();
+      OpenKeyedFile(f, "W");
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+      pc::ArmDosFault(n, fault);
+      c.op(f);
+      CloseKeyedFile(f);
+      pc::ResetDosCallCount();
+      const DiskFile disk("W");
+      if (disk.Unclean() == 0) {
+        EXPECT_EQ(disk.Check(), "");
+      }
+      if (f != nullptr) CloseKeyedFile(f);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, SweepTest, ::testing::ValuesIn(kSweeps),
+                         [](const auto& info) { return std::to_string(info.index); });
+
+}  // namespace
+}  // namespace keyfile
