@@ -1,0 +1,350 @@
+// File blocks: the decisions about failures, damage, locking and heap.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include "keyfile/engine.h"
+#include "keyfile/index_check.h"
+#include "keyfile/test_support.h"
+#include "platform/pc/dos_fault.h"
+
+namespace keyfile {
+namespace {
+
+std::string K(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%03d", n);
+  return text;
+}
+
+using BlocksTest = EngineTest;
+
+TEST_F(BlocksTest, AChangeThatFailsHalfWayLeavesTheFileUnclean) {
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "D", 21, 1, Keys({{3, 0}}));
+  for (int n = 1; n <= 62; ++n) InsertKey(f, 1, n, K(n));
+  // The 63rd key splits the root leaf into a new page and then needs a new
+  // root: its row cannot be written (calls: seek, write of the leaf's row,
+  // seek, write of the root's row).
+  pc::ArmDosFault(4, pc::DosFault::kShortWrite);
+  InsertKey(f, 1, 63, K(63));
+  EXPECT_EQ(IsamError, kErrShortWrite);
+  // A refused insert afterwards changes nothing, but the block stays damaged.
+  InsertKey(f, 1, 5, K(5));
+  EXPECT_EQ(IsamError, kErrEntryPresent);
+  CloseKeyedFile(f);
+  EXPECT_EQ(IsamError, kErrClose);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_EQ(DiskFile("D").Unclean(), 1);
+  OpenKeyedFile(f, "D");
+  EXPECT_EQ(IsamError, kErrUnclean);
+}
+
+TEST_F(BlocksTest, RefusedChangesDoNotDamage) {
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "D", 21, 1, Keys({{3, 0}}));
+  InsertKey(f, 1, 1, "A");
+  InsertKey(f, 1, 2, "A");
+  EXPECT_EQ(IsamError, kErrEntryPresent);
+  RemoveKey(f, 1, 2, "B");
+  EXPECT_EQ(IsamError, kErrEntryNotFound);
+  InsertKey(f, 1, 2, "ABCD");
+  EXPECT_EQ(IsamError, kErrKeyTooLong);
+  // A failure before anything changed does not damage either: after a
+  // reopen the first change's first call is the unclean mark's.
+  CloseKeyedFile(f);
+  OpenKeyedFile(f, "D");
+  pc::ArmDosFault(1, pc::DosFault::kIoError);
+  InsertKey(f, 1, 3, "C");
+  EXPECT_EQ(IsamError, kErrDos);
+  CloseKeyedFile(f);
+  EXPECT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(DiskFile("D").Check(), "");
+}
+
+TEST_F(BlocksTest, ADirtyPageWhoseWriteFailsIsKept) {
+  Reserve(8);
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "V", 21, 1, Keys({{3, 0}}));
+  for (int n = 1; n <= 600; n += 2) InsertKey(f, 1, n, K(n));
+  for (int n = 600; n >= 2; n -= 2) InsertKey(f, 1, n, K(n));  // many dirty leaves
+  ASSERT_TRUE(IsamSuccess);
+  // Every miss now has a dirty victim; the first victim write fails.
+  pc::ArmDosFault(1, pc::DosFault::kIoError);
+  RecordRef ref = 0;
+  KeyString key;
+  for (int n = 1; n <= 600 && IsamSuccess; n += 97) {
+    key = K(n);
+    FindKeyAtLeast(f, 1, ref, key);
+  }
+  EXPECT_EQ(IsamError, kErrDos);
+  CloseKeyedFile(f);
+  EXPECT_TRUE(IsamSuccess) << IsamError;
+  const DiskFile disk("V");
+  EXPECT_EQ(disk.Check(), "");
+  EXPECT_EQ(disk.Tree(1).entries, 600);
+}
+
+TEST_F(BlocksTest, AClosedBlocksPagesAreNeverServedToAnother) {
+  FileBlock* b = nullptr;
+  CreateKeyedFile(b, "B", 21, 1, Keys({{3, 0}}));
+  InsertKey(b, 1, 2, "BBB");
+  CloseKeyedFile(b);
+  FileBlock* a = nullptr;
+  CreateKeyedFile(a, "A", 21, 1, Keys({{3, 0}}));
+  InsertKey(a, 1, 1, "AAA");
+  // Calls 1 and 2 probe the two names; the flush's first write fails.
+  pc::ArmDosFault(3, pc::DosFault::kIoError);
+  CloseKeyedFile(a);
+  EXPECT_EQ(IsamError, kErrClose);
+  OpenKeyedFile(b, "B");  // may take the freed block's memory
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  RecordRef ref = 0;
+  KeyString key;
+  FindKeyAtLeast(b, 1, ref, key);
+  EXPECT_EQ(key.str(), "BBB");
+  EXPECT_EQ(ref, 2);
+}
+
+TEST_F(BlocksTest, ReleasingTheCacheOrInitialisingKeepsOpenBlocksChanges) {
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "P", 21, 1, Keys({{3, 0}}));
+  for (int n = 1; n <= 100; ++n) InsertKey(f, 1, n, K(n));
+  ReleaseBufferPages();
+  Reserve(8);
+  RecordRef ref = 0;
+  KeyString key = K(100);
+  FindKeyAtLeast(f, 1, ref, key);
+  EXPECT_EQ(ref, 100);
+  InsertKey(f, 1, 101, K(101));
+  InitKeyedFiles(false);  // closes the block
+  EXPECT_EQ(DiskFile("P").Check(), "");
+  EXPECT_EQ(DiskFile("P").Tree(1).entries, 101);
+  Reserve(8);
+}
+
+TEST_F(BlocksTest, OpenAndCloseRefusals) {
+  FileBlock* f = nullptr;
+  OpenKeyedFile(f, "NONE");
+  EXPECT_EQ(IsamError, kErrFileNotFound);
+  EXPECT_EQ(ErrorClass(), IsamClassNotFound);
+  CreateKeyedFile(f, "O", 21, 1, Keys({{3, 0}}));
+  FileBlock* same = f;
+  OpenKeyedFile(same, "O");
+  EXPECT_EQ(IsamError, kErrAlreadyOpen);
+  // A second block on the same file would give out the same numbers twice.
+  FileBlock* second = nullptr;
+  OpenKeyedFile(second, "O");
+  EXPECT_EQ(IsamError, kErrLocked);
+  EXPECT_EQ(ErrorClass(), IsamClassLock);
+  EXPECT_EQ(second, nullptr);
+  CloseKeyedFile(f);
+  EXPECT_TRUE(IsamSuccess);
+  CloseKeyedFile(f);
+  EXPECT_EQ(IsamError, kErrNotOpen);
+  // A drive that is not ready at the close leaves the block open for a retry.
+  OpenKeyedFile(f, "O");
+  pc::ArmDosFault(1, pc::DosFault::kDriveNotReady);
+  CloseKeyedFile(f);
+  EXPECT_EQ(IsamError, kErrDriveNotReady);
+  EXPECT_NE(f, nullptr);
+  CloseKeyedFile(f);
+  EXPECT_TRUE(IsamSuccess);
+  std::filesystem::remove("O.IX");
+  OpenKeyedFile(f, "O");
+  EXPECT_EQ(IsamError, kErrUnclean);
+  const std::string long_name(70, 'N');
+  CreateKeyedFile(f, long_name, 21, 0, {});
+  EXPECT_EQ(IsamError, kErrPathNotFound);
+  CreateKeyedFile(f, "nodir/X", 21, 0, {});
+  EXPECT_EQ(IsamError, kErrPathNotFound);
+}
+
+TEST_F(BlocksTest, CreateRefusals) {
+  FileBlock* f = nullptr;
+  const struct {
+    const char* what;
+    int32_t length;
+    int16_t keys;
+    uint8_t key_length;
+    int16_t code;
+  } cases[] = {{"record length 20", 20, 0, 1, kErrRecordLength},
+               {"key count -1", 21, -1, 1, kErrKeyCount},
+               {"key count 101", 21, 101, 1, kErrKeyCount},
+               {"key length 0", 21, 1, 0, kErrKeyLength},
+               {"key length 31", 21, 2, 31, kErrKeyLength}};
+  for (const auto& c : cases) {
+    KeyDefinitions d{};
+    d[0] = {5, 0};
+    d[c.keys > 0 ? c.keys - 1 : 0].length = c.key_length;
+    CreateKeyedFile(f, "X", c.length, c.keys, d);
+    EXPECT_EQ(IsamError, c.code) << c.what;
+    EXPECT_EQ(f, nullptr) << c.what;
+    EXPECT_FALSE(std::filesystem::exists("X.DAT")) << c.what;
+    EXPECT_FALSE(std::filesystem::exists("X.IX")) << c.what;
+  }
+}
+
+TEST_F(BlocksTest, FilesAreCreatedForTheOwnerOnly) {
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "M", 21, 1, Keys({{3, 0}}));
+  CloseKeyedFile(f);
+  OpenKeyedFileJournaled(f, "M");
+  for (const char* name : {"M.DAT", "M.IX", "M.DIA"}) {
+    const auto perms = std::filesystem::status(name).permissions();
+    EXPECT_EQ(perms & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << name;
+  }
+}
+
+// Damaged structures read from disk are refused before they are used.
+TEST_F(BlocksTest, DamagedFilesAreRefused) {
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "Z", 24, 1, Keys({{3, 0}}));
+  RecordRef ref = 0;
+  for (int n = 1; n <= 3; ++n) InsertRecord(f, ref, Record(24, "r"));
+  for (int n = 1; n <= 70; ++n) InsertKey(f, 1, n, K(n));
+  RemoveRecord(f, 2);
+  CloseKeyedFile(f);
+  const std::vector<uint8_t> dat = FileBytes("Z.DAT"), ix = FileBytes("Z.IX");
+  const int32_t row = 750;
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&, std::vector<uint8_t>&)> damage;
+    std::function<void(FileBlock*)> use;
+    int16_t code;
+  } cases[] = {
+      {"record length below 21", [](auto& d, auto&) { PutI32(d.data() + 12, 20); }, nullptr,
+       kErrUnclean},
+      {"free count above the record count", [](auto& d, auto&) { PutI32(d.data() + 4, 9); },
+       nullptr, kErrUnclean},
+      {"page size of no key length", [](auto&, auto& i) { PutI32(i.data() + 12, 627); }, nullptr,
+       kErrPageSize},
+      {"page size of key length 31", [](auto&, auto& i) { PutI32(i.data() + 12, 2486); }, nullptr,
+       kErrPageSize},
+      {"key count 101", [](auto& d, auto&) { PutI32(d.data() + 16, 101); }, nullptr,
+       kErrKeyCountInFile},
+      {"a live record on the record chain", [](auto& d, auto&) { PutI32(d.data() + 0, 1); },
+       [](FileBlock* b) {
+         RecordRef r = 0;
+         InsertRecord(b, r, Record(24, "n"));
+       },
+       kErrDamaged},
+      {"a page of 0 items", [&](auto&, auto& i) { PutI16(i.data() + row, 0); },
+       [](FileBlock* b) { HasKeyAndRef(b, 1, 1, "001"); }, kErrDamaged},
+      {"a page of 63 items", [&](auto&, auto& i) { PutI16(i.data() + row, 63); },
+       [](FileBlock* b) { HasKeyAndRef(b, 1, 1, "001"); }, kErrDamaged},
+      {"a key longer than its length", [&](auto&, auto& i) { i[row + 6 + 8] = 4; },
+       [](FileBlock* b) { HasKeyAndRef(b, 1, 1, "001"); }, kErrDamaged},
+      {"a child beyond the page count",
+       [&](auto&, auto& i) {
+         const int32_t root = GetI32(i.data() + 16);
+         PutI32(i.data() + root * row + 2, 99);
+       },
+       [](FileBlock* b) { HasKeyAndRef(b, 1, 1, "001"); }, kErrDamaged},
+      {"a truncated index", [&](auto&, auto& i) { i.resize(row + 100); },
+       [](FileBlock* b) { HasKeyAndRef(b, 1, 1, "001"); }, kErrShortRead},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> d = dat, i = ix;
+    c.damage(d, i);
+    WriteBytes("Z.DAT", d);
+    WriteBytes("Z.IX", i);
+    OpenKeyedFile(f, "Z");
+    if (c.use == nullptr) {
+      EXPECT_EQ(IsamError, c.code) << c.what;
+      EXPECT_EQ(f, nullptr) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(IsamSuccess) << c.what << ": " << IsamError;
+    c.use(f);
+    EXPECT_EQ(IsamError, c.code) << c.what;
+    CloseKeyedFile(f);
+  }
+}
+
+TEST_F(BlocksTest, TooLittleHeap) {
+  pc::Heap& heap = pc::DosHeap();
+  // Leaves a largest free block of `bytes` and nothing else.
+  std::vector<std::pair<void*, uint32_t>> taken;
+  auto squeeze = [&](uint32_t bytes) {
+    void* keep = bytes ? heap.GetMem(bytes) : nullptr;
+    while (heap.MaxAvail() >= pc::Heap::kGranule) {
+      const uint32_t size = std::min(heap.MaxAvail(), uint32_t{65520});
+      taken.emplace_back(heap.GetMem(size), size);
+    }
+    if (keep) heap.FreeMem(keep, bytes);
+  };
+  auto release = [&] {
+    for (auto [p, size] : taken) heap.FreeMem(p, size);
+    taken.clear();
+  };
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "H", 21, 100, [] {
+    KeyDefinitions d{};
+    for (auto& k : d) k = {1, 0};
+    return d;
+  }());
+  CloseKeyedFile(f);
+  const uint32_t block = static_cast<uint32_t>(sizeof(FileBlock));
+  const struct {
+    const char* what;
+    uint32_t leave;
+    std::function<void()> call;
+    int16_t code;
+  } cases[] = {
+      {"no block at create", block - 8,
+       [&] {
+         CreateKeyedFile(f, "N", 21, 1, Keys({{3, 0}}));
+       },
+       kErrNoHeapBlockCreate},
+      {"no descriptors at create", block + 1000, [&] { CreateKeyedFile(f, "N", 21, 100, {}); },
+       kErrNoHeapDescriptorsCreate},
+      {"no block at open", block - 8, [&] { OpenKeyedFile(f, "H"); }, kErrNoHeapBlockOpen},
+      {"no descriptors at open", block + 1000, [&] { OpenKeyedFile(f, "H"); },
+       kErrNoHeapDescriptorsOpen},
+      {"no copy buffer", 2040, [&] { CopyDosFile("H.DAT", "COPY.DAT", false); }, kErrPositionScale},
+  };
+  for (const auto& c : cases) {
+    squeeze(c.leave);
+    c.call();
+    release();
+    EXPECT_EQ(IsamError, c.code) << c.what;
+    EXPECT_EQ(f, nullptr) << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists("N.DAT"));
+  // Fewer than 8 buffers: none are kept, and the count says how many fitted.
+  ReleaseBufferPages();
+  const uint32_t before = heap.MemAvail();
+  EXPECT_EQ(ReserveBufferPages(ReserveFor(7)), 7);
+  EXPECT_EQ(IsamError, kErrNoBuffers);
+  EXPECT_EQ(heap.MemAvail(), before);
+  // Without a cache a key operation cannot run.
+  OpenKeyedFile(f, "H");
+  ASSERT_TRUE(IsamSuccess);
+  InsertKey(f, 1, 1, "A");
+  EXPECT_EQ(IsamError, kErrNoBuffers);
+  CloseKeyedFile(f);
+}
+
+// The second opener is another process (a child forked by the death-test
+// machinery), which exits with 3 when its open is refused with 10330.
+TEST_F(BlocksTest, AnotherProcessCannotOpenAnOpenFile) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "L", 21, 1, Keys({{3, 0}}));
+  auto open_in_child = [] {
+    FileBlock* g = nullptr;
+    OpenKeyedFile(g, "L");
+    std::_Exit(IsamError == kErrLocked ? 3 : IsamSuccess ? 0 : 4);
+  };
+  EXPECT_EXIT(open_in_child(), ::testing::ExitedWithCode(3), "");
+  CloseKeyedFile(f);
+  EXPECT_EXIT(open_in_child(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace keyfile
