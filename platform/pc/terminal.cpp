@@ -6,6 +6,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -88,10 +89,20 @@ struct termios raw_termios;
 void OnStop(int) {
   int saved_errno = errno;
   EmergencyRestore();
+  // The stop is blocked while its handler runs: unblocked, the raise stops the
+  // process here; still blocked, it would wait for the handler's return and
+  // meet this handler again, for ever.
   ::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);
   ::raise(SIGTSTP);
   // Continued: take the terminal again; the main loop repaints.
-  ::signal(SIGTSTP, OnStop);
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnStop;
+  ::sigaction(SIGTSTP, &sa, nullptr);
   if (terminal_active) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_termios);
     continued = 1;
@@ -332,10 +343,12 @@ void Terminal::HandleFlags() {
     DeliverKey(key::kCtrlBreak);
   }
   if (continued) {
+    // The stop gave the terminal back whole, the alternate screen too; the
+    // next refresh takes it again as after a Suspend.
     continued = 0;
-    if (mouse_) WriteAll(kMouseOn, sizeof kMouseOn - 1);
-    clearok(curscr, TRUE);
-    Invalidate();
+    endwin();
+    reset_prog_mode();
+    TakeTerminal();
   }
   if (resized) {
     resized = 0;

@@ -13,6 +13,7 @@ trap 'for i in $(seq $runs); do tmux -L "pckeys$$-$i" kill-server 2>/dev/null; d
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+launch=  # a command that runs the program, when not the shell's exec
 start() {  # start COLS ROWS
   rm -f "$work"/rc "$work"/pid "$work"/before "$work"/after
   [ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null
@@ -20,7 +21,7 @@ start() {  # start COLS ROWS
   runs=$((runs + 1))
   sock="pckeys$$-$runs"
   tmux -u -L "$sock" -f /dev/null new-session -d -x "$1" -y "$2" \
-    "stty -g >'$work/before'; COMSPEC='$work/shell' sh -c 'echo \$\$ >\"$work/pid\"; exec \"$pckeys\"' 2>'$work/err';
+    "stty -g >'$work/before'; COMSPEC='$work/shell' sh -c 'echo \$\$ >\"$work/pid\"; exec $launch \"$pckeys\"' 2>'$work/err';
      echo \$? >'$work/rc'; stty -g >'$work/after'; sleep 60"
 }
 
@@ -116,6 +117,49 @@ key F2
 wait_for "Ctrl-Break check: on"
 kill -INT "$(cat "$work/pid")"
 wait_exit 255
+
+# A stop from outside stops the program with the terminal given back; going on,
+# it takes the terminal again, and its end still leaves it as it was. A tmux
+# pane's own process group is orphaned, where the system drops stops: the
+# program runs as the foreground job of a group of its own, as under a shell.
+cat >"$work/job.pl" <<'PERL'
+use POSIX;
+my $pidfile = shift;
+$SIG{TTOU} = 'IGNORE';
+my $pid = fork();
+if ($pid == 0) {
+  setpgid(0, 0);
+  tcsetpgrp(0, getpid());
+  $SIG{TTOU} = 'DEFAULT';
+  exec @ARGV;
+  POSIX::_exit(127);
+}
+open(my $f, '>', $pidfile); print $f "$pid\n"; close $f;
+waitpid($pid, 0);
+tcsetpgrp(0, getpgrp());
+exit(WIFEXITED($?) ? WEXITSTATUS($?) : 128 + WTERMSIG($?));
+PERL
+launch="perl $work/job.pl $work/pid"
+start 100 30
+launch=
+wait_for "mouse: present"
+pid=$(cat "$work/pid")
+tty=$(tmux -L "$sock" display-message -p '#{pane_tty}')
+kill -TSTP "$pid"
+state=
+for _ in $(seq 50); do
+  state=$(ps -o stat= -p "$pid" | cut -c1)
+  [ "$state" = T ] && break
+  sleep 0.1
+done
+[ "$state" = T ] || fail "SIGTSTP did not stop the program (state $state)"
+[ "$(stty -g -F "$tty")" = "$(cat "$work/before")" ] || fail "stopped, the terminal kept raw settings"
+kill -CONT "$pid"
+key F1
+wait_for "key 1: 3B00 F1"
+key Escape; sleep 0.2; key Escape
+wait_exit 0
+tmux -u -L "$sock" capture-pane -p | grep -q "pckeys  Esc Esc" && fail "the program's screen stayed"
 
 # A crash still gives the terminal back.
 start 100 30
