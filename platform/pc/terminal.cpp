@@ -437,6 +437,8 @@ void Terminal::Sleep(int ms) {
 
 void Terminal::Suspend() {
   if (suspended_++ > 0 || screen_ == nullptr) return;
+  // The terminal is the child's now: a signal must neither restore nor take it.
+  terminal_active = 0;
   WriteAll(kMouseOff, sizeof kMouseOff - 1);
   endwin();
   if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
@@ -446,6 +448,7 @@ void Terminal::Resume() {
   if (suspended_ == 0 || --suspended_ > 0 || screen_ == nullptr) return;
   reset_prog_mode();
   TakeTerminal();
+  terminal_active = 1;
   Present();
 }
 

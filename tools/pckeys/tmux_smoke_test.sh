@@ -81,6 +81,9 @@ cat >"$work/shell" <<SHELL
 stty -g >"$work/child_stty"
 echo "the child runs"
 read answer
+# A stop and a continue while the child runs leave the terminal to the child.
+kill -TSTP \$PPID; sleep 0.2; kill -CONT \$PPID; sleep 0.2
+stty -g >"$work/child_stty_after"
 exit 7
 SHELL
 chmod +x "$work/shell"
@@ -91,6 +94,7 @@ wait_for "the child runs"
 cmp -s "$work/before" "$work/child_stty" || fail "the child got other terminal settings"
 key -l "yes"; key Enter
 wait_for "shell: DOS error 0, exit code 7"
+cmp -s "$work/before" "$work/child_stty_after" || fail "a stop took the terminal from the child"
 wait_for "mouse: present"
 tmux -u -L "$sock" capture-pane -p | grep -q "the child runs" && fail "the screen was not repainted"
 key Escape; sleep 0.2; key Escape
