@@ -95,6 +95,10 @@ std::string Utf8ToCp437(std::string_view text) {
     }
     i += ok ? extra + 1 : 1;
     if (!ok) continue;
+    // An overlong form (C0 80 for NUL) is no character: taken, it would
+    // smuggle control characters past the check below.
+    static constexpr char32_t kShortest[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kShortest[extra]) continue;
     if (c < 0x20 || c == 0x7F) {
       out.push_back(static_cast<char>(c));  // control characters stand for their keys
     } else if (auto ch = UnicodeToCp437(c)) {

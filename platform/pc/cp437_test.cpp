@@ -45,6 +45,9 @@ TEST(Cp437, TypedTextBackToCp437) {
   EXPECT_EQ(Utf8ToCp437("a\xC3"), "a");        // cut sequence
   EXPECT_EQ(Utf8ToCp437("a\x80z"), "az");      // stray continuation byte
   EXPECT_EQ(Utf8ToCp437("\r\x1b"), "\r\x1b");  // controls stand for keys
+  EXPECT_EQ(Utf8ToCp437("a\xc0\x80\xc0\x9b\xe0\x80\x9c\xf0\x80\x81\x9b"
+                        "z"),
+            "az");  // overlong
   for (int b = 0x80; b < 0x100; ++b)
     EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b);
 }

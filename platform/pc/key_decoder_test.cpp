@@ -109,6 +109,11 @@ TEST(KeyDecoder, PlainBytes) {
   EXPECT_EQ(Keys("\xc3"
                  "a"),
             std::vector<KeyWord>{0x1E61});  // a cut character
+  // Overlong forms of NUL, Ctrl-\ and Esc are no characters: nothing of them
+  // may arrive, least of all the Ctrl-Break that NUL's key word is.
+  EXPECT_EQ(Keys("\xc0\x80\xe0\x80\x80\xc0\x9c\xc0\x9b"
+                 "a"),
+            std::vector<KeyWord>{0x1E61});
 }
 
 TEST(KeyDecoder, EscIsHeldUntilMoreBytesOrTheTimeout) {
