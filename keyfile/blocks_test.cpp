@@ -1,6 +1,7 @@
 // File blocks: the decisions about failures, damage, locking and heap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -40,6 +41,30 @@ TEST_F(BlocksTest, AChangeThatFailsHalfWayLeavesTheFileUnclean) {
   EXPECT_EQ(DiskFile("D").Unclean(), 1);
   OpenKeyedFile(f, "D");
   EXPECT_EQ(IsamError, kErrUnclean);
+}
+
+// The order of writes that lets an interrupted session always be found
+// out: the unclean mark is on disk before any other write, and at the close
+// the index is on disk before the header that calls the file clean.
+TEST_F(BlocksTest, TheUncleanMarkAndTheCleanHeaderAreOrdered) {
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "Q", 21, 1, Keys({{3, 0}}));
+  CloseKeyedFile(f);
+  OpenKeyedFile(f, "Q");
+  // The first change: seek and write of byte 20 (calls 1, 2), its commit (3).
+  pc::ArmDosFault(3, pc::DosFault::kIoError);
+  RecordRef ref = 0;
+  InsertRecord(f, ref, Record(21, ""));
+  EXPECT_EQ(IsamError, kErrDos);
+  EXPECT_EQ(DosFunctionNumber, 0x45);
+  EXPECT_EQ(std::filesystem::file_size("Q.DAT"), 21u);  // the record was not written
+  InsertRecord(f, ref, Record(21, ""));
+  ASSERT_TRUE(IsamSuccess);
+  // The close: two probes (1, 2), then the index's commit (3).
+  pc::ArmDosFault(3, pc::DosFault::kIoError);
+  CloseKeyedFile(f);
+  EXPECT_EQ(IsamError, kErrClose);
+  EXPECT_EQ(DiskFile("Q").Unclean(), 1);
 }
 
 TEST_F(BlocksTest, RefusedChangesDoNotDamage) {
@@ -178,7 +203,7 @@ TEST_F(BlocksTest, CreateRefusals) {
   for (const auto& c : cases) {
     KeyDefinitions d{};
     d[0] = {5, 0};
-    d[c.keys > 0 ? c.keys - 1 : 0].length = c.key_length;
+    d[std::clamp(c.keys - 1, 0, 99)].length = c.key_length;
     CreateKeyedFile(f, "X", c.length, c.keys, d);
     EXPECT_EQ(IsamError, c.code) << c.what;
     EXPECT_EQ(f, nullptr) << c.what;

@@ -228,7 +228,9 @@ const SweepCase kSweeps[] = {
     {"removal of a record", 63, [](FileBlock* f) { RemoveRecord(f, 2); }, kErrUndoneRemoveRecord},
 };
 
-void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SweepCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // Every DOS call of the operation fails in turn. In save mode a failed
 // operation leaves the file as it was before; in normal mode the file is
