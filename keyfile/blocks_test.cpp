@@ -10,6 +10,7 @@
 #include "keyfile/index_check.h"
 #include "keyfile/test_support.h"
 #include "platform/pc/dos_fault.h"
+#include "platform/pc/runtime.h"
 
 namespace keyfile {
 namespace {
@@ -148,6 +149,16 @@ TEST_F(BlocksTest, ReleasingTheCacheOrInitialisingKeepsOpenBlocksChanges) {
   EXPECT_EQ(DiskFile("P").Check(), "");
   EXPECT_EQ(DiskFile("P").Tree(1).entries, 101);
   Reserve(8);
+}
+
+TEST_F(BlocksTest, TheExitStepClosesOpenBlocks) {
+  StartKeyedFileEngine();
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "E", 21, 1, Keys({{3, 0}}));
+  InsertKey(f, 1, 1, "A");
+  pc::RunExitProcs();
+  EXPECT_EQ(DiskFile("E").Check(), "");
+  EXPECT_EQ(DiskFile("E").Tree(1).entries, 1);
 }
 
 TEST_F(BlocksTest, OpenAndCloseRefusals) {

@@ -152,6 +152,36 @@ TEST_F(JournalTest, ReplayCases) {
   }
 }
 
+// Whatever DOS call of the replay fails, the journal is cut only after the
+// restored files are on disk: a failed open leaves the journal whole or the
+// file already restored, and the next open ends the job.
+TEST_F(JournalTest, AFailingReplayKeepsWhatItNeeds) {
+  const std::vector<uint8_t> after = FileBytes("J.IX");
+  for (uint64_t n = 1;; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    WriteBytes("J.IX", after);
+    WriteBytes("J.DIA", kBefore);
+    pc::ArmDosFault(n, pc::DosFault::kIoError);
+    FileBlock* f = nullptr;
+    OpenKeyedFile(f, "J");
+    const bool fired = pc::DosFaultFired();
+    pc::ResetDosCallCount();
+    if (IsamSuccess) {
+      CloseKeyedFile(f);
+    } else {
+      const bool whole = FileBytes("J.DIA") == kBefore;
+      const bool restored = KeysOf(DiskFile("J").Tree(1)) == std::vector<std::string>{"A", "B"};
+      EXPECT_TRUE(whole || restored);
+      OpenKeyedFile(f, "J");
+      ASSERT_TRUE(IsamSuccess) << IsamError;
+      CloseKeyedFile(f);
+    }
+    EXPECT_FALSE(std::filesystem::exists("J.DIA"));
+    EXPECT_EQ(KeysOf(DiskFile("J").Tree(1)), (std::vector<std::string>{"A", "B"}));
+    if (!fired) break;
+  }
+}
+
 TEST_F(JournalTest, SaveModeKeepsAOneByteJournalWhileOpen) {
   FileBlock* f = nullptr;
   OpenKeyedFileJournaled(f, "J");
@@ -209,23 +239,28 @@ std::string K(int n) {
 
 struct SweepCase {
   const char* name;
-  int keys;  // entries of key 1 before, 1..keys
+  int keys;     // entries of key 1 before, 1..keys
+  int removed;  // then keys..keys-removed+1 are removed again
   std::function<void(FileBlock*)> op;
   int16_t undone;
 };
 
 const SweepCase kSweeps[] = {
-    {"insert that splits the root", 62, [](FileBlock* f) { InsertKey(f, 1, 63, K(63)); },
+    {"insert that splits the root", 62, 0, [](FileBlock* f) { InsertKey(f, 1, 63, K(63)); },
      kErrUndoneInsertKey},
-    {"removal that merges and shrinks", 63, [](FileBlock* f) { RemoveKey(f, 1, 1, K(1)); },
+    // Two pages on the free chain; the split takes only the first of them.
+    {"insert that splits the root beside a free chain", 63, 1,
+     [](FileBlock* f) { InsertKey(f, 1, 63, K(63)); }, kErrUndoneInsertKey},
+    {"removal that merges and shrinks", 63, 0, [](FileBlock* f) { RemoveKey(f, 1, 1, K(1)); },
      kErrUndoneRemoveKey},
-    {"insert of a record from the chain", 63,
+    {"insert of a record from the chain", 63, 0,
      [](FileBlock* f) {
        RecordRef r = 0;
        InsertRecord(f, r, Record(24, "new"));
      },
      kErrUndoneInsertRecord},
-    {"removal of a record", 63, [](FileBlock* f) { RemoveRecord(f, 2); }, kErrUndoneRemoveRecord},
+    {"removal of a record", 63, 0, [](FileBlock* f) { RemoveRecord(f, 2); },
+     kErrUndoneRemoveRecord},
 };
 
 void PrintTo(const SweepCase& c, std::ostream* os) {
@@ -241,6 +276,7 @@ class SweepTest : public EngineTest, public ::testing::WithParamInterface<SweepC
     FileBlock* f = nullptr;
     CreateKeyedFile(f, "W", 24, 1, Keys({{3, 0}}));
     for (int n = 1; n <= c.keys; ++n) InsertKey(f, 1, n, K(n));
+    for (int n = c.keys; n > c.keys - c.removed; --n) RemoveKey(f, 1, n, K(n));
     RecordRef r = 0;
     for (int n = 1; n <= 4; ++n) InsertRecord(f, r, Record(24, "r"));
     RemoveRecord(f, 3);
