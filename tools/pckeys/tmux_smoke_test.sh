@@ -135,10 +135,10 @@ if ($pid == 0) {
   setpgid(0, 0);
   tcsetpgrp(0, getpid());
   $SIG{TTOU} = 'DEFAULT';
+  open(my $f, '>', $pidfile); print $f "$$\n"; close $f;  # before the program can draw
   exec @ARGV;
   POSIX::_exit(127);
 }
-open(my $f, '>', $pidfile); print $f "$pid\n"; close $f;
 waitpid($pid, 0);
 tcsetpgrp(0, getpgrp());
 exit(WIFEXITED($?) ? WEXITSTATUS($?) : 128 + WTERMSIG($?));
