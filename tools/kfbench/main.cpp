@@ -1,0 +1,376 @@
+// kfbench: the keyed-file engine against SQLite on one PATIENTS-shaped
+// workload, phase by phase, with matched durability:
+//   - engine normal mode against SQLite with one transaction per patient and
+//     synchronous=OFF;
+//   - engine save mode against SQLite with synchronous=FULL and a rollback
+//     journal (both commit every operation to the disk, so this set runs on
+//     fewer patients: at most 5000 unless a second size is given);
+//   - for reference, SQLite inserting every patient in one transaction.
+// Both sides get the same memory for their page caches.
+//   kfbench [PATIENTS [DURABLE_PATIENTS]]
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "keyfile/keyfile.h"
+#include "tools/kfutil/gen.h"
+
+namespace {
+
+using kfutil::Patient;
+
+constexpr const char* kEngineFile = "KFBENCH";
+constexpr const char* kSqliteFile = "kfbench.sqlite";
+constexpr const char* kRangeProvider = "3 ";
+constexpr int kRewriteOffset = 300;  // a byte the rewrite changes
+
+const char* const kPhases[] = {
+    "insert (record + 2 keys)",
+    "find by key 1, read record",
+    "step through key 1",
+    "step through provider \"3 \"",
+    "rewrite every record",
+    "remove half the patients",
+    "close",
+};
+constexpr int kPhaseCount = 7;
+
+struct Workload {
+  std::vector<Patient> patients;
+  std::vector<std::vector<uint8_t>> records;
+  std::vector<size_t> find_order;  // a random order of the patients
+};
+
+Workload MakeWorkload(int32_t count) {
+  Workload w;
+  kfutil::PatientMaker maker(2026);
+  for (int32_t i = 0; i < count; ++i) {
+    w.patients.push_back(maker.Next());
+    w.records.push_back(kfutil::PatientRecord(w.patients.back()));
+  }
+  w.find_order.resize(w.patients.size());
+  for (size_t i = 0; i < w.find_order.size(); ++i) w.find_order[i] = i;
+  std::shuffle(w.find_order.begin(), w.find_order.end(), std::mt19937(7));
+  return w;
+}
+
+// Runs the phases in order, timing each; false with `failure` at the first failure.
+class Timer {
+ public:
+  explicit Timer(std::vector<double>& times) : times_(times) {}
+  bool Phase(const std::function<bool()>& body) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = body();
+    times_.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return ok;
+  }
+
+ private:
+  std::vector<double>& times_;
+};
+
+std::string EngineFailure(const char* what) {
+  return std::string(what) + ": IsamError " + std::to_string(keyfile::IsamError);
+}
+
+bool RunEngine(const Workload& w, bool save_mode, std::vector<double>& times, std::string& failure,
+               int32_t& in_range) {
+  using namespace keyfile;
+  keyfile::EraseKeyedFile(kEngineFile);
+  FileBlock* block = nullptr;
+  CreateKeyedFile(block, kEngineFile, kfutil::kPatientRecordLength, 2, kfutil::PatientKeys());
+  if (IsamSuccess && save_mode) {
+    CloseKeyedFile(block);
+    if (IsamSuccess) OpenKeyedFileJournaled(block, kEngineFile);
+  }
+  if (!IsamSuccess) {
+    failure = EngineFailure("create");
+    return false;
+  }
+  const size_t n = w.patients.size();
+  std::vector<RecordRef> refs(n);
+  std::vector<uint8_t> buffer(kfutil::kPatientRecordLength);
+  Timer timer(times);
+  auto fail = [&](const char* what) {
+    failure = EngineFailure(what);
+    return false;
+  };
+  bool ok = timer.Phase([&] {
+    for (size_t i = 0; i < n; ++i) {
+      InsertRecord(block, refs[i], w.records[i]);
+      if (IsamSuccess) InsertKey(block, 1, refs[i], KeyString(w.patients[i].name_key));
+      if (IsamSuccess) InsertKey(block, 2, refs[i], KeyString(w.patients[i].provider));
+      if (!IsamSuccess) return fail("insert");
+    }
+    return true;
+  });
+  ok = ok && timer.Phase([&] {
+    for (size_t i : w.find_order) {
+      RecordRef ref = 0;
+      FindExactKey(block, 1, ref, KeyString(w.patients[i].name_key));
+      if (IsamSuccess) ReadRecord(block, ref, buffer);
+      if (!IsamSuccess || ref != refs[i]) return fail("find");
+    }
+    return true;
+  });
+  ok = ok && timer.Phase([&] {
+    ResetKeyCursor(block, 1);
+    size_t seen = 0;
+    for (;; ++seen) {
+      RecordRef ref = 0;
+      KeyString value;
+      StepToNextKey(block, 1, ref, value);
+      if (!IsamSuccess) break;
+    }
+    return IsamError == kErrNoNextKey && seen == n ? true : fail("step through key 1");
+  });
+  ok = ok && timer.Phase([&] {
+    RecordRef ref = 0;
+    KeyString value(kRangeProvider);
+    in_range = 0;
+    for (FindKeyAtLeast(block, 2, ref, value); IsamSuccess && value == KeyString(kRangeProvider);
+         StepToNextKey(block, 2, ref, value)) {
+      ReadRecord(block, ref, buffer);
+      if (!IsamSuccess) return fail("read in the provider range");
+      ++in_range;
+    }
+    return true;
+  });
+  ok = ok && timer.Phase([&] {
+    for (size_t i = 0; i < n; ++i) {
+      std::vector<uint8_t> changed = w.records[i];
+      changed[kRewriteOffset] ^= 0x5A;
+      WriteRecord(block, refs[i], changed);
+      if (!IsamSuccess) return fail("rewrite");
+    }
+    return true;
+  });
+  ok = ok && timer.Phase([&] {
+    for (size_t i = 0; i < n; i += 2) {
+      RemoveKey(block, 1, refs[i], KeyString(w.patients[i].name_key));
+      if (IsamSuccess) RemoveKey(block, 2, refs[i], KeyString(w.patients[i].provider));
+      if (IsamSuccess) RemoveRecord(block, refs[i]);
+      if (!IsamSuccess) return fail("remove");
+    }
+    return true;
+  });
+  ok = ok && timer.Phase([&] {
+    CloseKeyedFile(block);
+    return IsamSuccess ? true : fail("close");
+  });
+  if (!ok) CloseKeyedFile(block);
+  keyfile::EraseKeyedFile(kEngineFile);
+  return ok;
+}
+
+class Sqlite {
+ public:
+  ~Sqlite() {
+    for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
+    sqlite3_close(db_);
+  }
+  bool Open(const char* synchronous, int64_t cache_kib, std::string& failure) {
+    std::filesystem::remove(kSqliteFile);
+    if (sqlite3_open(kSqliteFile, &db_) != SQLITE_OK) return Fail(failure);
+    const std::string setup = std::string("PRAGMA journal_mode=DELETE; PRAGMA synchronous=") +
+                              synchronous + "; PRAGMA cache_size=-" + std::to_string(cache_kib) +
+                              "; CREATE TABLE patients(ref INTEGER PRIMARY KEY, name BLOB NOT NULL "
+                              "UNIQUE, prov BLOB NOT NULL, data BLOB NOT NULL);"
+                              "CREATE INDEX patients_prov ON patients(prov);";
+    return Exec(setup.c_str(), failure);
+  }
+  bool Exec(const char* sql, std::string& failure) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || Fail(failure);
+  }
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) return nullptr;
+    statements_.push_back(s);
+    return s;
+  }
+  bool Fail(std::string& failure) {
+    failure = std::string("SQLite: ") + (db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open");
+    return false;
+  }
+  void Close() {
+    for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
+    statements_.clear();
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::vector<sqlite3_stmt*> statements_;
+};
+
+void BindText(sqlite3_stmt* s, int i, const std::string& text) {
+  sqlite3_bind_blob(s, i, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+// With `all_phases` false only the insert runs, all in one transaction.
+bool RunSqlite(const Workload& w, const char* synchronous, int64_t cache_kib, bool all_phases,
+               std::vector<double>& times, std::string& failure) {
+  Sqlite db;
+  if (!db.Open(synchronous, cache_kib, failure)) return false;
+  sqlite3_stmt* insert = db.Prepare("INSERT INTO patients(ref, name, prov, data) VALUES(?,?,?,?)");
+  sqlite3_stmt* find = db.Prepare("SELECT ref, data FROM patients WHERE name = ?");
+  sqlite3_stmt* step = db.Prepare("SELECT name, ref FROM patients ORDER BY name");
+  sqlite3_stmt* range = db.Prepare("SELECT ref, data FROM patients WHERE prov = ? ORDER BY ref");
+  sqlite3_stmt* rewrite = db.Prepare("UPDATE patients SET data = ? WHERE ref = ?");
+  sqlite3_stmt* remove = db.Prepare("DELETE FROM patients WHERE ref = ?");
+  if (!insert || !find || !step || !range || !rewrite || !remove) return db.Fail(failure);
+  const size_t n = w.patients.size();
+  std::vector<uint8_t> buffer(kfutil::kPatientRecordLength);
+  auto run = [&](sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE || db.Fail(failure);
+  };
+  Timer timer(times);
+  bool ok = timer.Phase([&] {
+    if (!all_phases && !db.Exec("BEGIN", failure)) return false;
+    for (size_t i = 0; i < n; ++i) {
+      sqlite3_bind_int64(insert, 1, static_cast<int64_t>(i) + 1);
+      BindText(insert, 2, w.patients[i].name_key);
+      BindText(insert, 3, w.patients[i].provider);
+      sqlite3_bind_blob(insert, 4, w.records[i].data(), static_cast<int>(w.records[i].size()),
+                        SQLITE_STATIC);
+      if (!run(insert)) return false;
+    }
+    return all_phases || db.Exec("COMMIT", failure);
+  });
+  if (!all_phases) return ok;
+  ok = ok && timer.Phase([&] {
+    for (size_t i : w.find_order) {
+      BindText(find, 1, w.patients[i].name_key);
+      if (sqlite3_step(find) != SQLITE_ROW) return db.Fail(failure);
+      const void* data = sqlite3_column_blob(find, 1);
+      std::copy_n(static_cast<const uint8_t*>(data), buffer.size(), buffer.begin());
+      sqlite3_reset(find);
+    }
+    return true;
+  });
+  ok = ok && timer.Phase([&] {
+    size_t seen = 0;
+    while (sqlite3_step(step) == SQLITE_ROW) {
+      sqlite3_column_blob(step, 0);
+      sqlite3_column_int64(step, 1);
+      ++seen;
+    }
+    sqlite3_reset(step);
+    return seen == n || db.Fail(failure);
+  });
+  ok = ok && timer.Phase([&] {
+    BindText(range, 1, kRangeProvider);
+    while (sqlite3_step(range) == SQLITE_ROW) {
+      const void* data = sqlite3_column_blob(range, 1);
+      std::copy_n(static_cast<const uint8_t*>(data), buffer.size(), buffer.begin());
+    }
+    sqlite3_reset(range);
+    return true;
+  });
+  ok = ok && timer.Phase([&] {
+    for (size_t i = 0; i < n; ++i) {
+      std::vector<uint8_t> changed = w.records[i];
+      changed[kRewriteOffset] ^= 0x5A;
+      sqlite3_bind_blob(rewrite, 1, changed.data(), static_cast<int>(changed.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_int64(rewrite, 2, static_cast<int64_t>(i) + 1);
+      if (!run(rewrite)) return false;
+    }
+    return true;
+  });
+  ok = ok && timer.Phase([&] {
+    for (size_t i = 0; i < n; i += 2) {
+      sqlite3_bind_int64(remove, 1, static_cast<int64_t>(i) + 1);
+      if (!run(remove)) return false;
+    }
+    return true;
+  });
+  ok = ok && timer.Phase([&] {
+    db.Close();
+    return true;
+  });
+  std::filesystem::remove(kSqliteFile);
+  return ok;
+}
+
+void PrintSet(const char* title, const std::vector<double>& engine,
+              const std::vector<double>& sqlite) {
+  std::printf("\n%s\n", title);
+  std::printf("%-32s %12s %12s %14s\n", "phase", "engine s", "SQLite s", "SQLite/engine");
+  for (int i = 0; i < kPhaseCount; ++i) {
+    const double e = engine[i], s = sqlite[i];
+    std::printf("%-32s %12.4f %12.4f %14.2f\n", kPhases[i], e, s, e > 0 ? s / e : 0.0);
+  }
+}
+
+bool Count(const char* text, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0' && value >= 2 && value <= 10'000'000;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long count = 100'000;
+  long durable = -1;
+  if (argc > 3 || (argc > 1 && !Count(argv[1], count)) || (argc > 2 && !Count(argv[2], durable))) {
+    std::fprintf(stderr, "usage: kfbench [PATIENTS [DURABLE_PATIENTS]]\n");
+    return 2;
+  }
+  if (durable < 0) durable = std::min(count, 5000L);
+  keyfile::InitKeyedFiles(false);
+  // The practice program's cache: the heap but 5000 bytes.
+  const int buffers = keyfile::ReserveBufferPages(5000);
+  if (buffers == 0) {
+    std::printf("no heap for the page cache\n");
+    return 1;
+  }
+  constexpr int64_t kBufferBytes = 2451;
+  const int64_t cache_kib = std::max<int64_t>(1, buffers * kBufferBytes / 1024);
+  std::printf("kfbench: %ld patients of %d bytes; engine cache %d buffers, SQLite cache %ld KiB\n",
+              count, kfutil::kPatientRecordLength, buffers, static_cast<long>(cache_kib));
+
+  std::string failure;
+  int32_t in_range = 0;
+  const Workload w = MakeWorkload(static_cast<int32_t>(count));
+  std::vector<double> engine, sqlite, reference;
+  if (!RunEngine(w, false, engine, failure, in_range) ||
+      !RunSqlite(w, "OFF", cache_kib, true, sqlite, failure) ||
+      !RunSqlite(w, "OFF", cache_kib, false, reference, failure)) {
+    std::printf("%s\n", failure.c_str());
+    return 1;
+  }
+  std::printf("provider \"3 \" holds %d patients\n", in_range);
+  PrintSet("engine normal mode | SQLite one transaction per patient, synchronous=OFF", engine,
+           sqlite);
+  std::printf("%-32s %12s %12.4f %14.2f\n", "reference: insert, 1 transaction", "", reference[0],
+              reference[0] / engine[0]);
+
+  const Workload d = MakeWorkload(static_cast<int32_t>(durable));
+  std::vector<double> engine_save, sqlite_full;
+  if (!RunEngine(d, true, engine_save, failure, in_range) ||
+      !RunSqlite(d, "FULL", cache_kib, true, sqlite_full, failure)) {
+    std::printf("%s\n", failure.c_str());
+    return 1;
+  }
+  char title[160];
+  std::snprintf(title, sizeof title,
+                "engine save mode | SQLite synchronous=FULL, rollback journal (%ld patients)",
+                durable);
+  PrintSet(title, engine_save, sqlite_full);
+  keyfile::ReleaseBufferPages();
+  return 0;
+}
