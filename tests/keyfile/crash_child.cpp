@@ -1,6 +1,7 @@
 // The crash harness's child: runs the workload's calls FROM..TO on the keyed
 // file CRASH in the working folder, in normal or save mode, and logs each
-// call when it has returned, then "closed" after a successful close. The
+// call when it has returned, then "closed" after a successful close (or
+// "open failed" and the code). The
 // harness kills it at a random moment and judges the files by the log.
 //   kfcrash_child normal|save SEED FROM TO BUFFERS
 #include <cstdio>
@@ -33,7 +34,10 @@ int main(int argc, char** argv) {
   } else {
     OpenKeyedFile(block, "CRASH");
   }
-  if (!IsamSuccess) return 4;
+  if (!IsamSuccess) {
+    log << "open failed " << IsamError << std::endl;
+    return 4;
+  }
   log << "opened" << std::endl;
   for (long i = from; i < to; ++i) {
     const std::string failure = kftest::Perform(block, workload.Next());

@@ -158,6 +158,25 @@ TEST_P(CrashTest, KilledAtFiftyMoments) {
               after_close, replayed_whole);
 }
 
+// A second process cannot open a file that a block holds open: the lock
+// class (retry), so the program asks its lock question.
+TEST_P(CrashTest, SecondProcessIsLockedOut) {
+  RunChild(0);  // makes CRASH from the starting file
+  FileBlock* block = nullptr;
+  OpenKeyedFile(block, "CRASH");
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  const std::string command = std::string(KFCRASH_CHILD) + " normal 21 0 0 8";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  std::ifstream log(Host("CRASH.LOG"));
+  std::string line;
+  std::getline(log, line);
+  EXPECT_EQ(line, "open failed 10330");
+  EXPECT_EQ(ErrorClassOf(kErrLocked), 2);
+  CloseKeyedFile(block);
+  ASSERT_TRUE(IsamSuccess);
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
 const Crash kNormal[] = {{"normal", false, 6000, 8}};
 const Crash kSave[] = {{"save", true, 200, 8}};
 
