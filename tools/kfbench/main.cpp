@@ -271,7 +271,8 @@ bool RunSqlite(const Workload& w, const char* synchronous, int64_t cache_kib, bo
     return seen == n || db.Fail(failure);
   });
   ok = ok && timer.Phase([&] {
-    BindText(range, 1, kRangeProvider);
+    const std::string provider = kRangeProvider;  // bound without a copy: it must outlive the scan
+    BindText(range, 1, provider);
     while (sqlite3_step(range) == SQLITE_ROW) {
       const void* data = sqlite3_column_blob(range, 1);
       std::copy_n(static_cast<const uint8_t*>(data), buffer.size(), buffer.begin());
