@@ -261,17 +261,16 @@ int Zmodem::SendData(SourceFile& file, uint32_t pos) {
       } else if (rx_window_ && pos + n - acked + block > rx_window_) {
         end = zm::ZCRCW;
       }
-      if (AbortPending()) return kStatusUserAbort;
       enc_.Subpacket(buf, static_cast<size_t>(n), end, crc32_, out_);
       pos += static_cast<uint32_t>(n);
       if (pos > high) {
         BlockDone(pos - high);
         high = pos;
       }
-      if (out_.size() >= kWriteChunk || end != zm::ZCRCG) {
-        if (int code = SendBytes(out_.data(), out_.size())) return code;
-        out_.clear();
-      }
+      if (out_.size() < kWriteChunk && end == zm::ZCRCG) continue;
+      if (int code = SendBytes(out_.data(), out_.size())) return code;
+      out_.clear();
+      if (AbortPending()) return kStatusUserAbort;
       if (end == zm::ZCRCW) {
         // Wait until the receiver has taken the window.
         for (;;) {
@@ -296,7 +295,7 @@ int Zmodem::SendData(SourceFile& file, uint32_t pos) {
         enc_.Header(crc32_ ? ZForm::kBin32 : ZForm::kBin16, ZHeader::Pos(zm::ZDATA, pos), out_);
         continue;
       }
-      // Between subpackets, look at what the receiver sent without waiting.
+      // After each write, look at what the receiver sent without waiting.
       uint8_t c;
       while (!restart && reader_.Peek(c)) {
         if (c != zm::ZPAD && c != zm::ZDLE) {

@@ -17,9 +17,9 @@ int HexValue(uint8_t c) {
   return -1;
 }
 
-bool IsFlowControl(uint8_t c) {
-  return (c & 0x7F) == 0x11 || (c & 0x7F) == 0x13;
-}
+bool IsFlowControl(uint8_t c) { return (c & 0x7F) == 0x11 || (c & 0x7F) == 0x13; }
+
+inline bool IsZdleOrFlow(uint8_t c) { return c == zm::ZDLE || IsFlowControl(c); }
 
 constexpr uint8_t kXon = 0x11;
 constexpr int kEnd = 0x100;
@@ -115,8 +115,21 @@ void ZEncoder::Header(ZForm form, const ZHeader& h, std::vector<uint8_t>& out) {
 
 void ZEncoder::Subpacket(const uint8_t* data, size_t n, uint8_t end, bool crc32,
                          std::vector<uint8_t>& out) {
-  out.reserve(out.size() + n + n / 8 + 16);
-  for (size_t i = 0; i < n; ++i) Put(data[i], out);
+  // Room for the worst case (every byte escaped), cut back afterwards.
+  const size_t at = out.size();
+  out.resize(at + 2 * n);
+  uint8_t* p = out.data() + at;
+  uint8_t last = last_;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t c = data[i];
+    if (escape_[c] || ((c & 0x7F) == '\r' && (last & 0x7F) == '@')) {
+      *p++ = zm::ZDLE;
+      c ^= 0x40;
+    }
+    *p++ = c;
+    last = c;
+  }
+  out.resize(static_cast<size_t>(p - out.data()));
   out.push_back(zm::ZDLE);
   out.push_back(end);
   last_ = end;
@@ -307,6 +320,14 @@ ZRead ZReader::ReadSubpacket(uint8_t* buf, size_t cap, size_t& n, uint8_t& end, 
   int v;
   ZRead r;
   for (;;) {
+    // Plain bytes are taken straight from the block; ZDLE sequences, flow
+    // control and refills go the long way.
+    const size_t from = head_;
+    while (head_ < tail_ && n < cap && !IsZdleOrFlow(buf_[head_])) buf[n++] = buf_[head_++];
+    if (head_ != from) {
+      can_run_ = 0;
+      since_poll_ += static_cast<uint32_t>(head_ - from);
+    }
     if ((r = Decoded(v, timeout_ms)) != ZRead::kOk) return r;
     if (v & kEnd) break;
     if (n == cap) return ZRead::kBadData;
