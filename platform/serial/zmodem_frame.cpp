@@ -17,9 +17,13 @@ int HexValue(uint8_t c) {
   return -1;
 }
 
-bool IsFlowControl(uint8_t c) { return (c & 0x7F) == 0x11 || (c & 0x7F) == 0x13; }
+bool IsFlowControl(uint8_t c) {
+  return (c & 0x7F) == 0x11 || (c & 0x7F) == 0x13;
+}
 
-inline bool IsZdleOrFlow(uint8_t c) { return c == zm::ZDLE || IsFlowControl(c); }
+inline bool IsZdleOrFlow(uint8_t c) {
+  return c == zm::ZDLE || IsFlowControl(c);
+}
 
 constexpr uint8_t kXon = 0x11;
 constexpr int kEnd = 0x100;

@@ -122,7 +122,7 @@ TEST(Zmodem, NoisyLinesStillDeliverIdenticalFiles) {
 // A target that exists before a transfer that does not complete.
 struct Interrupted {
   const char* what;
-  bool receiver_aborts;  // else the line drops under both ends
+  bool receiver_aborts;  // else the line drops once the sender is part-way
   int rx_status;
 };
 
@@ -138,7 +138,7 @@ TEST(Zmodem, InterruptedDownloadLeavesTheOldFile) {
     WriteFile(to / "big.bin", old);
     WriteFile(from / "big.bin", RandomBytes(400000, 2));
     Ends e(to.path());
-    e.rx.SetStatusProc([&](Transfer& t, bool, bool) {
+    (c.receiver_aborts ? e.rx : e.tx).SetStatusProc([&](Transfer& t, bool, bool) {
       if (t.bytes_done() < 100000) return;
       if (c.receiver_aborts) {
         t.Abort();
