@@ -8,9 +8,6 @@
 
 namespace keyfile {
 
-// Defined in fileblock.cpp: walks the open blocks in opening order.
-void ForEachOpenBlock(void (*visit)(FileBlock&));
-
 namespace {
 
 struct Buffer {
@@ -77,10 +74,11 @@ void Own(int i, FileBlock& b, int k, int32_t page) {
   bucket = i;
 }
 
-// The least recently used buffer that is not in use.
+// The least recently used buffer that is not in use (the head, while the
+// invariant holds).
 int Victim() {
   int v = cache.head;
-  while (cache.buffers[v].pins > 0) {
+  for (size_t step = 1; step < cache.buffers.size() && cache.buffers[v].pins > 0; ++step) {
     ++cache.pinned_victims;
     v = cache.buffers[v].next;
   }

@@ -126,7 +126,7 @@ void ChangeKey(FileBlock& b, int k, RecordRef ref, const KeyString& value, bool 
   b.op_changed = false;
   JournalOp& op = CurrentJournalOp;
   if (b.save_mode) {
-    BeginJournalOp(k);
+    BeginJournalOp();
     BuildHeaderImage(b, k, op.header_image);
     if (!insert) JournalHeaderImage(b, k, op.header_image, kNoChainLink);
   }

@@ -75,6 +75,7 @@ bool ReadKeyedFileHeader(FileBlock& b, int k, uint8_t& unclean);
 bool WriteKeyedFileHeader(FileBlock& b, int k, uint8_t unclean);
 void BuildHeaderImage(const FileBlock& b, int k, uint8_t* image);
 bool IsOpenBlock(const FileBlock* b);
+void ForEachOpenBlock(void (*visit)(FileBlock&));
 // Header fields read from disk or from the journal that keep the format.
 bool ValidChain(int32_t first_free, int32_t free_count, int32_t count);
 bool ValidKeyHeader(const KeyHeader& h, int32_t max_pages);
@@ -117,7 +118,6 @@ void EndSaveModeOp(FileBlock& b, int k, const KeyDescriptor& before, int16_t und
 
 // The per-operation record of what save mode has journaled.
 struct JournalOp {
-  int key = 0;
   int page_count = 0;
   int32_t pages[128];  // pages whose before-image is in the journal (or that are new)
   bool header_journaled = false;
@@ -125,7 +125,7 @@ struct JournalOp {
   bool took_from_chain = false;
 };
 extern JournalOp CurrentJournalOp;
-void BeginJournalOp(int key);
+void BeginJournalOp();
 // Before the first change of an existing page in a save-mode operation.
 bool BeforePageChange(FileBlock& b, int buffer);
 // Records a page whose earlier content needs no image (new in this operation).

@@ -139,15 +139,17 @@ void OpenBlock(FileBlock*& block, std::string_view name) {
   }
   // One opener at a time: a second one, in this process or another, would
   // give out the same numbers and overwrite the first one's headers.
+  // The data header is read into a descriptor on the stack until the key
+  // count says how many descriptors to take from the heap.
   KeyDescriptor data{};
   b->descriptors = &data;
   uint8_t unclean = 0;
-  if (!LockDosFile(b->data_file) || !ReadKeyedFileHeader(*b, 0, unclean)) {
-    b->descriptors = nullptr;
+  const bool read = LockDosFile(b->data_file) && ReadKeyedFileHeader(*b, 0, unclean);
+  b->descriptors = nullptr;
+  if (!read) {
     Discard(b, 0, IsamError, false);
     return;
   }
-  b->descriptors = nullptr;
   const int k_count = b->key_count;
   if (k_count > kMaxKeys) {
     Discard(b, 0, kErrKeyCountInFile, false);
@@ -525,11 +527,6 @@ bool FileBlockLocked(FileBlock*) {
 uint8_t PollFileChange(FileBlock*, int16_t) {
   ResetIsamStatus();
   return 3;
-}
-
-KeyString::KeyString(std::string_view text) {
-  length = static_cast<uint8_t>(text.size() < chars.size() ? text.size() : chars.size());
-  std::memcpy(chars.data(), text.data(), length);
 }
 
 }  // namespace keyfile

@@ -15,8 +15,7 @@ namespace keyfile {
 
 JournalOp CurrentJournalOp;
 
-void BeginJournalOp(int key) {
-  CurrentJournalOp.key = key;
+void BeginJournalOp() {
   CurrentJournalOp.page_count = 0;
   CurrentJournalOp.header_journaled = false;
   CurrentJournalOp.took_from_chain = false;

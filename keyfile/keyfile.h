@@ -31,7 +31,10 @@ struct KeyString {
   std::array<uint8_t, 30> chars{};
 
   KeyString() = default;
-  KeyString(std::string_view text);  // NOLINT: keys are written as text
+  KeyString(std::string_view text)  // NOLINT: keys are written as text
+      : length(static_cast<uint8_t>(text.size() < 30 ? text.size() : 30)) {
+    for (int i = 0; i < length; ++i) chars[i] = static_cast<uint8_t>(text[i]);
+  }
   KeyString(const char* text) : KeyString(std::string_view(text)) {}         // NOLINT
   KeyString(const std::string& text) : KeyString(std::string_view(text)) {}  // NOLINT
 

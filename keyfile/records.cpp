@@ -150,7 +150,7 @@ void InsertRecord(FileBlock* block, RecordRef& ref, std::span<const uint8_t> buf
   const KeyDescriptor before = d0;
   uint8_t image[kKeyHeaderBytes];
   if (b.save_mode) {
-    BeginJournalOp(0);
+    BeginJournalOp();
     BuildHeaderImage(b, 0, image);
   }
   int32_t n = 0;
@@ -194,7 +194,7 @@ void RemoveRecord(FileBlock* block, RecordRef ref) {
   const KeyDescriptor before = d0;
   bool ok = true;
   if (b.save_mode) {
-    BeginJournalOp(0);
+    BeginJournalOp();
     uint8_t image[kKeyHeaderBytes];
     BuildHeaderImage(b, 0, image);
     ok = JournalHeaderImage(b, 0, image, kNoChainLink) && CommitJournal(b, true);

@@ -27,13 +27,6 @@ struct Range {
   int16_t low, high;
 };
 
-bool InAny(int16_t code, const Range* ranges, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (code >= ranges[i].low && code <= ranges[i].high) return true;
-  }
-  return false;
-}
-
 // The classes are tested in this order; the first that holds wins, so 10110
 // is a lock error although it lies in the fatal range 10010..10199.
 constexpr Range kNotFound[] = {
@@ -49,7 +42,10 @@ constexpr Range kFatal[] = {{9901, 9902},   {9904, 9910},   {10000, 10000}, {100
 
 template <int N>
 bool In(int16_t code, const Range (&ranges)[N]) {
-  return InAny(code, ranges, N);
+  for (const Range& r : ranges) {
+    if (code >= r.low && code <= r.high) return true;
+  }
+  return false;
 }
 
 }  // namespace
