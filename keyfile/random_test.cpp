@@ -14,6 +14,7 @@
 
 #include "keyfile/index_check.h"
 #include "keyfile/test_support.h"
+#include "tools/kfutil/kfcheck.h"
 
 namespace keyfile {
 namespace {
@@ -386,6 +387,8 @@ class RandomTest : public EngineTest {
     ASSERT_TRUE(IsamSuccess) << IsamError;
     const DiskFile disk("RND");
     ASSERT_EQ(disk.Check(), "");
+    const kfcheck::MemorySource data(FileBytes("RND.DAT")), index(FileBytes("RND.IX"));
+    ASSERT_EQ(kfcheck::Verify({&data, &index, nullptr}), std::vector<std::string>{});
     for (int k = 1; k <= kKeys; ++k) {
       ASSERT_EQ(disk.Tree(k).entries, static_cast<int32_t>(live_.size()));
     }
@@ -434,7 +437,7 @@ TEST_F(RandomTest, AMillionMixedOperationsWithEightBuffers) {
       CheckScans();
       ASSERT_FALSE(HasFatalFailure()) << "at operation " << op;
     }
-    if (op % 100000 == 0) {
+    if (op % 10000 == 0) {
       CheckDisk();
       ASSERT_FALSE(HasFatalFailure()) << "at operation " << op;
       if (DiskFile("RND").Tree(3).levels.size() >= 3) ++depth_three;
