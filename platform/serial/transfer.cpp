@@ -101,14 +101,18 @@ void SourceFile::Close() {
 }
 
 bool Transfer::Transmit(std::string_view mask) {
-  return Run(true, mask);
+  return Run(true, {std::string(mask)});
+}
+
+bool Transfer::Transmit(const std::vector<std::string>& masks) {
+  return Run(true, masks);
 }
 
 bool Transfer::Receive(std::string_view name, WriteMode) {
-  return Run(false, name);
+  return Run(false, {std::string(name)});
 }
 
-bool Transfer::Run(bool transmit, std::string_view arg) {
+bool Transfer::Run(bool transmit, const std::vector<std::string>& args) {
   abort_flag_ = false;
   aborted_ = false;
   file_name_.clear();
@@ -122,18 +126,24 @@ bool Transfer::Run(bool transmit, std::string_view arg) {
   int code = kStatusOk;
   if (transmit) {
     std::vector<std::string> paths;
-    bool wild = arg.find_first_of("*?") != std::string_view::npos;
-    if (wild && !IsBatch()) {
-      code = kStatusBatchNotSupported;
-    } else {
-      paths = ExpandMask(arg);
-      if (paths.empty()) code = wild ? kStatusNoFilesFound : kStatusFileOpenFailed;
+    for (const auto& mask : args) {
+      bool wild = mask.find_first_of("*?") != std::string::npos;
+      std::vector<std::string> found = ExpandMask(mask);
+      if (wild && !IsBatch()) {
+        code = kStatusBatchNotSupported;
+      } else if (found.empty()) {
+        code = wild ? kStatusNoFilesFound : kStatusFileOpenFailed;
+      }
+      if (code != kStatusOk) break;
+      paths.insert(paths.end(), found.begin(), found.end());
     }
+    if (code == kStatusOk && paths.empty()) code = kStatusNoFilesFound;
+    if (code == kStatusOk && paths.size() > 1 && !IsBatch()) code = kStatusBatchNotSupported;
     if (code == kStatusOk) code = SendFiles(paths);
-  } else if (!IsBatch() && arg.empty()) {
+  } else if (!IsBatch() && (args.empty() || args.front().empty())) {
     code = kStatusNoFilename;
   } else {
-    code = ReceiveFiles(IsBatch() ? std::string() : std::string(arg));
+    code = ReceiveFiles(IsBatch() ? std::string() : args.front());
   }
 
   status_code_ = code;

@@ -84,6 +84,9 @@ class Transfer {
   // Sends the file `mask` names; a batch protocol sends every regular file
   // matching the DOS wildcards * and ? in its last component.
   bool Transmit(std::string_view mask);
+  // The same for several masks, sent as one batch (a single-file protocol
+  // takes exactly one file).
+  bool Transmit(const std::vector<std::string>& masks);
   // Receives into `name` (a path the local user chose) or, for a batch
   // protocol, under the names the sender gives (`name` is then not used).
   bool Receive(std::string_view name, WriteMode mode = WriteMode::kOverwrite);
@@ -159,7 +162,7 @@ class Transfer {
   void Report();
 
  private:
-  bool Run(bool transmit, std::string_view arg);
+  bool Run(bool transmit, const std::vector<std::string>& args);
 
   Line& line_;
   StatusProc status_proc_;

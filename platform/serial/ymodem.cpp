@@ -130,6 +130,9 @@ int Ymodem::ReceiveFiles(const std::string&) {
         SendBytes(&kAckByte, 1);
         continue;
       }
+      // Streaming senders may end a batch by falling silent instead of
+      // sending the empty header; every file before was whole.
+      if (rc == kStatusTimeout && stream_ && !first) return result;
       if (rc == kStatusOk) rc = kStatusBadFileHeader;
       if (stream_ && !first) return Cancel(kStatusStreamError);
       CountError();
