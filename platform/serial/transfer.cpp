@@ -146,6 +146,9 @@ bool Transfer::Run(bool transmit, const std::vector<std::string>& args) {
     code = ReceiveFiles(IsBatch() ? std::string() : args.front());
   }
 
+  // The last answer or block must have left before the result is known: a
+  // caller may close the port at once.
+  line_.DrainOutput();
   status_code_ = code;
   StatusCode = code;
   running_ = false;
