@@ -3,6 +3,7 @@
 //   kfutil verify NAME          every on-disk invariant; exit 1 and the faults when one breaks
 //   kfutil dump NAME K          the entries of key K in order: key, a tab, the record number
 //   kfutil gen NAME COUNT SEED  a PATIENTS-shaped file made through the engine
+//   kfutil rebuild NAME         rebuilds a gen file from its data file (rebuild_command.h)
 // stat, verify and dump read the raw files themselves (kfcheck.h).
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "tools/kfutil/gen.h"
 #include "tools/kfutil/kfcheck.h"
 #include "tools/kfutil/kfsource.h"
+#include "tools/kfutil/rebuild_command.h"
 
 namespace {
 
@@ -21,7 +23,8 @@ int Usage() {
                "usage: kfutil stat NAME\n"
                "       kfutil verify NAME\n"
                "       kfutil dump NAME KEY\n"
-               "       kfutil gen NAME COUNT SEED\n");
+               "       kfutil gen NAME COUNT SEED\n"
+               "       kfutil rebuild NAME\n");
   return 2;
 }
 
@@ -119,5 +122,6 @@ int main(int argc, char** argv) {
   if (command == "verify" && argc == 3) return Verify(argv[2]);
   if (command == "dump" && argc == 4) return Dump(argv[2], argv[3]);
   if (command == "gen" && argc == 5) return Gen(argv[2], argv[3], argv[4]);
+  if (command == "rebuild" && argc == 3) return kfutil::RebuildCommand(argv[2]);
   return Usage();
 }
