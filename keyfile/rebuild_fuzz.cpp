@@ -32,27 +32,27 @@ std::string BuildKey(std::span<const uint8_t> record, int16_t key) {
 }
 
 // A folder of its own, on a memory file system where there is one, since
-// every run commits its files.
+// every run commits its files. The working directory stays as it is: the
+// fuzzer reads its corpus relative to it.
 struct Folder {
   fs::path path;
   Folder() {
     const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     path = base / ("rebuild_fuzz." + std::to_string(std::random_device{}()));
     fs::create_directories(path);
-    fs::current_path(path);
     InitKeyedFiles(false);
     if (ReserveBufferPages(32768) == 0) std::abort();
   }
   ~Folder() {
     std::error_code ignored;
-    fs::current_path(path.parent_path(), ignored);
     fs::remove_all(path, ignored);
   }
+  std::string operator/(const char* name) const { return (path / name).string(); }
 };
 
-std::vector<uint8_t> Bytes(const char* name) {
+std::vector<uint8_t> Bytes(const std::string& name) {
   std::vector<uint8_t> bytes(fs::exists(name) ? fs::file_size(name) : 0);
-  std::FILE* f = std::fopen(name, "rb");
+  std::FILE* f = std::fopen(name.c_str(), "rb");
   if (f == nullptr) return {};
   const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
@@ -65,8 +65,8 @@ std::vector<uint8_t> Bytes(const char* name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Folder folder;
   if (size < 1 || size > kMaxInput) return 0;
-  for (const char* name : {"F.DAT", "F.IX", "F.SAV", "F.MSG"}) fs::remove(name);
-  if (std::FILE* f = std::fopen("F.DAT", "wb")) {
+  for (const char* name : {"F.DAT", "F.IX", "F.SAV", "F.MSG"}) fs::remove(folder / name);
+  if (std::FILE* f = std::fopen((folder / "F.DAT").c_str(), "wb")) {
     std::fwrite(data + 1, 1, size - 1, f);
     std::fclose(f);
   }
@@ -78,11 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeyDefinitions keys{};
   keys[0] = {8, 0};
   keys[1] = {2, 1};
-  RebuildKeyedFile("F", kLength, 2, keys, BuildKey);
-  if (!IsamSuccess || fs::exists("F.SAV")) std::abort();
+  RebuildKeyedFile(folder / "F", kLength, 2, keys, BuildKey);
+  if (!IsamSuccess || fs::exists(folder / "F.SAV")) std::abort();
 
-  const kfcheck::MemorySource dat(Bytes("F.DAT"));
-  const kfcheck::MemorySource ix(Bytes("F.IX"));
+  const kfcheck::MemorySource dat(Bytes(folder / "F.DAT"));
+  const kfcheck::MemorySource ix(Bytes(folder / "F.IX"));
   if (!kfcheck::Verify({&dat, &ix, nullptr}, {all_indexed}).empty()) std::abort();
   return 0;
 }

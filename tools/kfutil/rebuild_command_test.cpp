@@ -121,7 +121,7 @@ TEST_F(KfutilRebuildTest, KilledAtRandomMomentsNeverLeavesACleanShortFile) {
     std::snprintf(prefix, sizeof prefix, "timeout --foreground -s KILL %.4f ", moment(random));
     SCOPED_TRACE(prefix);
     const int code = Run("rebuild PAT", out, err, prefix);
-    ASSERT_TRUE(code == 0 || code == 137) << code << out;
+    ASSERT_TRUE(code == 0 || code == 124 || code == 137) << code << out;  // 124, 137: killed
     int32_t live = 0;
     const bool clean = fs::exists("PAT.DAT") && fs::file_size("PAT.DAT") > 20 && [] {
       std::ifstream in("PAT.DAT", std::ios::binary);
