@@ -13,6 +13,7 @@
 
 #include "keyfile/test_support.h"
 #include "tests/keyfile/workload.h"
+#include "tools/kfutil/kfsource.h"
 
 namespace kftest {
 namespace {
@@ -177,6 +178,73 @@ TEST_P(CrashTest, SecondProcessIsLockedOut) {
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
+int32_t Le32(const uint8_t* p) {
+  return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) |
+                              (static_cast<uint32_t>(p[3]) << 24));
+}
+
+// The journals that killed save-mode children leave behind, read by the
+// independent checker: well formed, and holding the state before the call in
+// flight, as the model knows it (data header, entry counts, and page items
+// that are all entries of the tree before the call, in order).
+class JournalCrashTest : public CrashTest {};
+
+TEST_P(JournalCrashTest, LeftJournalsHoldTheStateBeforeTheCall) {
+  const double whole = RunChild(0);
+  std::mt19937 random(5);
+  int journals = 0;
+  for (int trial = 0; trial < 25; ++trial) {
+    const double at = 0.001 + whole * (random() % 1000) / 1000.0;
+    SCOPED_TRACE("killed after " + std::to_string(at) + " s");
+    RunChild(at);
+    if (!std::filesystem::exists(Host("CRASH.DIA")) ||
+        std::filesystem::file_size(Host("CRASH.DIA")) <= 1) {
+      continue;
+    }
+    ++journals;
+    long returned = 0;
+    bool closed = false;
+    ReadLog(returned, closed);
+    bool boundary = false;
+    const Model before = ModelAfter(returned, boundary);
+    kfcheck::OpenKeyedFiles open;
+    uint16_t error = 0;
+    ASSERT_TRUE(kfcheck::OpenFiles("CRASH", open, error));
+    kfcheck::FileInfo info;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(kfcheck::ReadInfo(open.files(), info, problems)) << problems[0];
+    std::vector<kfcheck::JournalEntry> entries;
+    ASSERT_TRUE(kfcheck::ReadJournal(*open.journal, info, entries, problems)) << problems[0];
+    ASSERT_FALSE(entries.empty());
+    for (const kfcheck::JournalEntry& e : entries) {
+      ASSERT_NE(e.kind, kfcheck::JournalEntry::kEnd) << "no operation writes the end mark";
+      if (e.kind == kfcheck::JournalEntry::kHeader && e.key == 0) {
+        EXPECT_EQ(Le32(&e.body[0]), before.free.empty() ? -1 : before.free.back());
+        EXPECT_EQ(Le32(&e.body[4]), static_cast<int32_t>(before.free.size()));
+        EXPECT_EQ(Le32(&e.body[8]), before.record_count);
+        EXPECT_EQ(Le32(&e.body[12]), kRecordLength);
+        EXPECT_EQ(Le32(&e.body[16]), kKeys);
+      } else if (e.kind == kfcheck::JournalEntry::kHeader) {
+        EXPECT_EQ(Le32(&e.body[22]), static_cast<int32_t>(before.keys[e.key - 1].size()));
+      } else {
+        const int item = static_cast<int>(e.body.size()) / e.items;
+        std::pair<std::string, int32_t> last;
+        for (int i = 0; i < e.items; ++i) {
+          const uint8_t* p = &e.body[static_cast<size_t>(i * item)];
+          const std::pair<std::string, int32_t> entry(
+              std::string(reinterpret_cast<const char*>(p + 9), p[8]), Le32(p));
+          EXPECT_TRUE(before.keys[e.key - 1].count(entry)) << "key " << e.key << " item " << i;
+          if (i > 0) {
+            EXPECT_LT(last, entry);
+          }
+          last = entry;
+        }
+      }
+    }
+  }
+  EXPECT_GT(journals, 0);
+}
+
 const Crash kNormal[] = {{"normal", false, 6000, 8}};
 const Crash kSave[] = {{"save", true, 200, 8}};
 
@@ -187,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, CrashTest, ::testing::ValuesIn(kNormal), CrashNa
 // after the replay, a live and indexed record whose first four bytes are not 0
 // (see the save-mode fault sweep).
 INSTANTIATE_TEST_SUITE_P(DISABLED_Modes, CrashTest, ::testing::ValuesIn(kSave), CrashName);
+INSTANTIATE_TEST_SUITE_P(SaveMode, JournalCrashTest, ::testing::ValuesIn(kSave), CrashName);
 
 }  // namespace
 }  // namespace kftest
