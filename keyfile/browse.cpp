@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "keyfile/browse_call.h"
+#include "keyfile/varlen.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"
@@ -21,7 +22,6 @@ BrowseHelpProc BrowseHelp;
 uint16_t BrowseHelpContext = 0;
 BrowseIdleProc BrowseIdleHook;
 uint16_t BrowseIdleTicks = 90;
-BrowseVariableReaderProc BrowseVariableReader;
 uint8_t BrowseCurrentRow = 1;
 
 namespace {
@@ -432,11 +432,7 @@ int FillFrom(BrowseCall& c) {
 
 void ReadEntryRecord(BrowseCall& c, RecordRef ref) {
   if (c.variable) {
-    ResetIsamStatus();
-    if (BrowseVariableReader)
-      BrowseVariableReader(c.fb, ref, c.record, c.length);
-    else
-      Fail(kErrShortRead);
+    ReadWholeVariableRecord(c.fb, ref, c.record, c.length, 0);
   } else if (FileBlockLocked(c.fb)) {
     ReadRecord(c.fb, ref, c.record);
   } else {

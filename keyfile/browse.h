@@ -86,10 +86,6 @@ using BrowseIdleProc = std::function<bool(FileBlock* fb, int16_t k)>;
 // A click outside the list and the bar, at screen column and row (from 1);
 // it may set `command` to any browser command (left at 15 it means nothing).
 using BrowseClickProc = std::function<void(uint8_t col, uint8_t row, uint8_t& command)>;
-// Reads a whole record stored in chained sections into `destination`,
-// setting `length`; reports through IsamSuccess and IsamError.
-using BrowseVariableReaderProc = std::function<void(
-    FileBlock* fb, RecordRef ref, std::span<uint8_t> destination, uint16_t& length)>;
 
 // Settings.
 extern uint16_t BrowseRetryLimit;    // calls of one stepping operation while it meets a lock
@@ -102,9 +98,6 @@ extern BrowseHelpProc BrowseHelp;
 extern uint16_t BrowseHelpContext;
 extern BrowseIdleProc BrowseIdleHook;  // asked before each key read for a locked block
 extern uint16_t BrowseIdleTicks;       // ticks between two polls of WaitForFileChange
-// The reader of records in chained sections, for a browse of variable
-// records; without one such a browse ends with result 2.
-extern BrowseVariableReaderProc BrowseVariableReader;
 // The command table (200 bytes).
 extern ui::PackedKeyTable BrowseCommandTable;
 // The highlighted row, 1..20.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "keyfile/browse_test_support.h"
+#include "keyfile/varlen.h"
 
 namespace keyfile {
 namespace {
@@ -623,20 +624,42 @@ TEST_F(BrowseScenario, RecordBufferShorterThanTheRecords) {
   EXPECT_EQ(Shown(), Window(1, 5));
 }
 
-TEST_F(BrowseScenario, VariableRecordsComeFromTheirReader) {
-  MakeFile(5);
-  EXPECT_EQ(Browse({}, 0, nullptr, true).result, kBrowseError);
-  BrowseVariableReader = [&](FileBlock* block, RecordRef ref, std::span<uint8_t> dest,
-                             uint16_t& length) {
-    ReadRecordDirect(block, ref, dest);
-    length = 9;
+TEST_F(BrowseScenario, VariableRecordsAreReadWhole) {
+  // Each record is one section of 9 bytes, but entry 3's goes on in a second
+  // section holding "TAIL".
+  MakeFile(3);
+  auto section = [&](RecordRef ref, const std::string& data, uint16_t used, RecordRef next) {
+    std::vector<uint8_t> bytes(kBrowseRecordLength, 0);
+    std::copy(data.begin(), data.end(), bytes.begin());
+    bytes[26] = static_cast<uint8_t>(used);
+    bytes[27] = static_cast<uint8_t>(used >> 8);
+    for (int i = 0; i < 4; ++i) bytes[28 + i] = static_cast<uint8_t>(next >> (8 * i));
+    WriteRecord(fb, ref, bytes);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
   };
+  RecordRef tail = 0;
+  InsertRecord(fb, tail, Record(kBrowseRecordLength, ""));
+  for (int i = 1; i <= 3; ++i) {
+    const std::string head = std::string(4, '\0') + EntryKey(i) + std::string(17, '.');
+    section(entries.at(EntryKey(i)), head, i == 3 ? 26 : 9, i == 3 ? tail : 0);
+  }
+  section(tail, "xTAIL", 4, 0);
   line_proc = [](BrowserRow& row, int16_t, std::span<uint8_t> rec, uint16_t length) {
     row.line = std::string(reinterpret_cast<const char*>(rec.data()) + 4, length - 4);
   };
-  Push({key::kEsc});
-  EXPECT_EQ(Browse({}, 0, nullptr, true).result, kBrowseDone);
-  EXPECT_EQ(Shown(), Window(1, 5));
+  record.assign(64, 0);
+
+  // Without a work buffer the reader fails, and so does the browse.
+  EXPECT_EQ(Browse({}, 0, nullptr, true).result, kBrowseError);
+  std::vector<uint8_t> work(kBrowseRecordLength);
+  VariableRecordBuffer = work;
+  Push({key::kDown, key::kDown, key::kEnter});
+  const BrowseEnd end = Browse({}, 0, nullptr, true);
+  VariableRecordBuffer = {};
+  EXPECT_EQ(end.result, kBrowseDone);
+  EXPECT_EQ(Shown(),
+            (std::vector<std::string>{"K0010", "K0020", "K0030" + std::string(17, '.') + "TAIL"}));
+  EXPECT_EQ(std::string(record.begin() + 26, record.begin() + 30), "TAIL");
 }
 
 TEST_F(BrowseScenario, LongLinesAreCut) {

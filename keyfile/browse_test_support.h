@@ -41,7 +41,6 @@ inline void ResetBrowserSettings() {
   BrowseHelpContext = 0;
   BrowseIdleHook = nullptr;
   BrowseIdleTicks = 90;
-  BrowseVariableReader = nullptr;
   BrowseMouseOn = false;
   BrowseBarShown = true;
   BrowseBarAuto = true;
