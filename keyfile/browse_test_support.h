@@ -107,14 +107,16 @@ class BrowseTest : public EngineTest {
     InsertKey(fb, 2, ref, KeyString(kind));
     EXPECT_TRUE(IsamSuccess) << IsamError;
     entries[key] = ref;
+    kinds[key] = kind;
     return ref;
   }
-  // Takes the entry's key 1 away, and its record when `record` is set.
-  void Remove(const std::string& key, bool record = true) {
+  // Takes the entry's keys away, and its record with them.
+  void Remove(const std::string& key) {
     const RecordRef ref = entries.at(key);
     RemoveKey(fb, 1, ref, KeyString(key));
+    RemoveKey(fb, 2, ref, KeyString(kinds.at(key)));
+    RemoveRecord(fb, ref);
     EXPECT_TRUE(IsamSuccess) << IsamError;
-    if (record) RemoveRecord(fb, ref);
     entries.erase(key);
   }
 
@@ -160,6 +162,7 @@ class BrowseTest : public EngineTest {
   pc::Headless machine;
   FileBlock* fb = nullptr;
   std::map<std::string, RecordRef> entries;
+  std::map<std::string, std::string> kinds;
   std::vector<uint8_t> record = std::vector<uint8_t>(kBrowseRecordLength);
 
   // What the row routine was last given for each list row: the line of a
