@@ -2,6 +2,7 @@
 // ways, finds, positions, every record, and a few changes. The input is
 // [u16 data length][u16 index length][flags][data file][index file][journal];
 // flag bit 0 opens in save mode, bit 1 leaves the journal out.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -46,7 +47,9 @@ void Walk(keyfile::FileBlock* f) {
     RemoveKey(f, k, 1, "A");
     StepToPreviousKey(f, k, ref, key);
   }
-  std::vector<uint8_t> record(f->descriptors[0].size, 0);
+  // The program's record buffers have fixed sizes: a file's record length
+  // above them is refused by the record operations, not met with memory.
+  std::vector<uint8_t> record(std::min<int32_t>(f->descriptors[0].size, 4096), 0);
   for (RecordRef r = 0; r <= f->descriptors[0].count && r < 2000; ++r) ReadRecord(f, r, record);
   std::fill(record.begin(), record.end(), 0);
   RecordRef ref = 0;
