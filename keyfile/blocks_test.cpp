@@ -151,6 +151,46 @@ TEST_F(BlocksTest, ReleasingTheCacheOrInitialisingKeepsOpenBlocksChanges) {
   Reserve(8);
 }
 
+TEST_F(BlocksTest, TwoOpenBlocksNeverShareAPage) {
+  Reserve(8);
+  FileBlock* a = nullptr;
+  FileBlock* b = nullptr;
+  CreateKeyedFile(a, "A", 21, 1, Keys({{4, 0}}));
+  CreateKeyedFile(b, "B", 21, 1, Keys({{4, 0}}));
+  for (int n = 1; n <= 200; ++n) {
+    InsertKey(a, 1, n, "A" + K(n));
+    InsertKey(b, 1, n, "B" + K(n));
+  }
+  RecordRef ref = 0;
+  KeyString key;
+  for (int n = 1; n <= 200; n += 13) {
+    for (FileBlock* f : {a, b}) {
+      const std::string wanted = (f == a ? "A" : "B") + K(n);
+      key = wanted;
+      FindKeyAtLeast(f, 1, ref, key);
+      EXPECT_EQ(key.str(), wanted);
+      EXPECT_EQ(ref, n);
+    }
+  }
+}
+
+TEST_F(BlocksTest, EraseAndTheSingleUserOperations) {
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "X", 21, 1, Keys({{3, 0}}));
+  CloseKeyedFile(f);
+  WriteBytes("X.DIA", {0});
+  EraseKeyedFile("X");
+  EXPECT_TRUE(IsamSuccess);
+  for (const char* name : {"X.DAT", "X.IX", "X.DIA"}) EXPECT_FALSE(std::filesystem::exists(name));
+  EraseKeyedFile("X");
+  EXPECT_EQ(IsamError, kErrFileNotFound);
+  EXPECT_EQ(GetNetworkType(), 0);
+  EXPECT_FALSE(FileBlockLocked(nullptr));
+  EXPECT_EQ(PollFileChange(nullptr, 1), 3);
+  BeginUpdateLock();
+  EXPECT_TRUE(IsamSuccess);
+}
+
 TEST_F(BlocksTest, TheExitStepClosesOpenBlocks) {
   StartKeyedFileEngine();
   FileBlock* f = nullptr;
@@ -358,6 +398,12 @@ TEST_F(BlocksTest, TooLittleHeap) {
   EXPECT_EQ(ReserveBufferPages(ReserveFor(7)), 7);
   EXPECT_EQ(IsamError, kErrNoBuffers);
   EXPECT_EQ(heap.MemAvail(), before);
+  // The cache takes all the heap but the reserve, and no more than that.
+  const int32_t reserve = 5000;
+  EXPECT_GE(ReserveBufferPages(reserve), 8);
+  EXPECT_GE(heap.MemAvail(), static_cast<uint32_t>(reserve));
+  EXPECT_LT(heap.MemAvail(), static_cast<uint32_t>(reserve + kPageBufferBytes + 8));
+  ReleaseBufferPages();
   // Without a cache a key operation cannot run.
   OpenKeyedFile(f, "H");
   ASSERT_TRUE(IsamSuccess);
