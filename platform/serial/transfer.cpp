@@ -115,6 +115,7 @@ bool Transfer::Receive(std::string_view name, WriteMode) {
 bool Transfer::Run(bool transmit, const std::vector<std::string>& args) {
   abort_flag_ = false;
   aborted_ = false;
+  has_unread_ = false;
   file_name_.clear();
   file_size_ = bytes_done_ = 0;
   blocks_done_ = block_errors_ = total_errors_ = 0;
@@ -175,6 +176,11 @@ bool Transfer::AbortPending() {
 }
 
 int Transfer::ReadByte(uint8_t& byte, uint32_t timeout_ms) {
+  if (has_unread_) {
+    has_unread_ = false;
+    byte = unread_;
+    return kStatusOk;
+  }
   uint64_t deadline = line_.NowMs() + timeout_ms;
   for (;;) {
     if (AbortPending()) return kStatusUserAbort;

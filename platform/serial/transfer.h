@@ -136,6 +136,11 @@ class Transfer {
   // Takes one byte, waiting at most `timeout_ms` while watching the abort
   // procedure. kStatusOk, kStatusTimeout, kStatusUserAbort or kStatusLineFailed.
   int ReadByte(uint8_t& byte, uint32_t timeout_ms);
+  // Hands `byte` back to be taken again by the next ReadByte (one byte).
+  void UnreadByte(uint8_t byte) {
+    unread_ = byte;
+    has_unread_ = true;
+  }
   // Reads exactly `n` bytes, each within `timeout_ms` of the one before.
   int ReadBytes(uint8_t* data, size_t n, uint32_t timeout_ms);
   // kStatusOk or kStatusLineFailed.
@@ -174,6 +179,8 @@ class Transfer {
   std::string receive_dir_ = ".";
   std::atomic<bool> abort_flag_{false};
   bool aborted_ = false;
+  bool has_unread_ = false;
+  uint8_t unread_ = 0;
 
   BlockCheck block_check_ = BlockCheck::kNone;
   std::string file_name_;

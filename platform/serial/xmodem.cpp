@@ -110,9 +110,13 @@ int Xmodem::SendBlock(uint8_t number, const uint8_t* data, size_t size, bool awa
     if (AbortPending()) return kStatusUserAbort;
     if (SendBytes(frame.data(), frame.size()) != kStatusOk) return kStatusLineFailed;
     if (stream_ || !await_ack) {
-      // No answers come while streaming, only a cancel.
+      // No answers come while streaming, only a cancel; anything else is
+      // left for whoever reads next.
       uint8_t b;
-      if (line().ReadByte(b, 0) && b == kCan && SecondCan()) return kStatusRemoteCancel;
+      if (line().ReadByte(b, 0)) {
+        if (b == kCan && SecondCan()) return kStatusRemoteCancel;
+        if (b != kCan) UnreadByte(b);
+      }
       return kStatusOk;
     }
     int rc = AwaitAck(false);
