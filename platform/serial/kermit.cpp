@@ -181,6 +181,11 @@ int Kermit::PumpAcks(bool wait) {
         }
       }
       if (wait) return kStatusOk;
+    } else if (p.type == 'Y' && agreed_.window == 1 && outstanding == 1 && d == 63) {
+      // Stop-and-wait: the ACK of the packet before means this one did not
+      // arrive whole; send it again now rather than after a timeout.
+      rc = Resend(lo_);
+      if (rc != kStatusOk || wait) return rc;
     } else if (p.type == 'E') {
       return kStatusRemoteCancel;
     }
@@ -460,12 +465,12 @@ int Kermit::ReceiveFiles(const std::string&) {
         rc = kStatusTooManyErrors;
         break;
       }
-      // Packets come in order, so a damaged one is most likely the one after
-      // the highest seen; a timeout asks for the oldest missing one.
-      int k = rc == kStatusOk && ahead_ < agreed_.window ? ahead_ : 0;
-      if (rc == kStatusOk) ahead_ = std::max(ahead_, k + 1);
+      // A damaged packet with nothing seen beyond the oldest missing one is
+      // most likely that one: ask for it. Further on, a damaged packet shows
+      // up as a gap once a later one arrives, and gaps are asked for anyway.
+      bool damaged = rc == kStatusOk;
       rc = kStatusOk;
-      SendFrame(Frame(static_cast<uint8_t>((expect_ + k) & 63), 'N', {}, agreed_.check));
+      if (!damaged || ahead_ == 0) SendFrame(Frame(expect_, 'N', {}, agreed_.check));
       continue;
     }
     if (rc != kStatusOk) break;

@@ -35,13 +35,6 @@ size_t EncodeOne(uint8_t b, const Quoting& q, uint8_t* u) {
   return k;
 }
 
-// Inside a packet every character is printable (8-bit data goes raw only
-// from A0h up); a control character there means the packet was damaged.
-bool IsControl(uint8_t b) {
-  uint8_t b7 = b & 0x7F;
-  return b7 < 32 || b7 == 127;
-}
-
 }  // namespace
 
 void AppendCheck(int type, const uint8_t* data, size_t n, std::vector<uint8_t>& out) {
@@ -143,11 +136,9 @@ PacketReader::Result PacketReader::Feed(uint8_t byte) {
     raw_.clear();
     return cut ? Result::kBad : Result::kNone;
   }
+  // Peers may leave control characters other than MARK unprefixed inside a
+  // packet, so only MARK, the length and the checks tell damage.
   if (state_ == State::kIdle) return Result::kNone;
-  if (IsControl(byte)) {
-    state_ = State::kIdle;
-    return Result::kBad;
-  }
   raw_.push_back(byte);
   switch (state_) {
     case State::kLen: {

@@ -66,8 +66,8 @@ struct Packet {
 };
 
 // Finds packets in a byte stream. Bytes between packets (end-of-line,
-// padding, noise) are skipped; a MARK always starts a new packet, so a
-// damaged packet costs nothing but itself.
+// padding, noise) are skipped; a MARK always starts a new packet (a sender
+// always prefixes it in data), so a damaged packet costs nothing but itself.
 class PacketReader {
  public:
   enum class Result { kNone, kPacket, kBad };

@@ -102,7 +102,7 @@ TEST(KermitPacket, ReaderRefusesDamageAndResynchronises) {
       {"a flipped data byte", "\x01*!DHellp.53", 3, 1, 0},
       {"a lost byte, then the next packet", "\x01*!DHell.53" + good, 3, 1, 1},
       {"noise between packets", "xyz\r\n" + good + "\r\x7f" + good, 3, 0, 2},
-      {"a control character inside", "\x01*!DHe\rllo.53", 3, 1, 0},
+      {"a byte too many", "\x01*!DHe\rllo.53", 3, 1, 0},
       {"an extra-long length field", "\x01!!D", 3, 1, 0},
       {"a long packet's header check", long_good.substr(0, 6) + "4" + long_good.substr(7), 3, 1, 0},
       {"the wrong block check kind", good, 1, 1, 0},
