@@ -423,7 +423,9 @@ int Kermit::Process(const Packet& p, bool acked) {
       return kStatusOk;
     }
     case 'Z': {
-      bool discard = discarding_ || (!p.data.empty() && p.data[0] == 'D');
+      bool sender_gave_up = !discarding_ && !p.data.empty() && p.data[0] == 'D';
+      if (sender_gave_up) any_discarded_ = true;
+      bool discard = discarding_ || sender_gave_up;
       int rc = EndFile(discard);
       if (rc != kStatusOk) return rc;
       discarding_ = false;
@@ -447,7 +449,7 @@ int Kermit::ReceiveFiles(const std::string&) {
   reader_ = PacketReader{};
   in_pos_ = in_len_ = 0;
   for (Seen& s : seen_) s = Seen{};
-  discarding_ = any_refused_ = done_ = false;
+  discarding_ = any_refused_ = any_discarded_ = done_ = false;
   write_buf_.clear();
 
   uint8_t first = 0;
@@ -526,6 +528,9 @@ int Kermit::ReceiveFiles(const std::string&) {
     ahead_ = std::max(0, ahead_ - moved);
   }
 
+  // A file the sender ended with a discard Z did not arrive: the batch did
+  // not complete, whatever came after it.
+  if (rc == kStatusOk && any_discarded_) return kStatusRemoteCancel;
   if (rc == kStatusOk) return any_refused_ ? kStatusNameRefused : kStatusOk;
   write_buf_.clear();
   file_.Discard();

@@ -128,6 +128,7 @@ class Kermit : public Transfer {
   ReceivedFile file_;
   bool discarding_ = false;
   bool any_refused_ = false;
+  bool any_discarded_ = false;  // the sender gave a file up
   bool done_ = false;
   std::optional<int64_t> mtime_;
   std::vector<uint8_t> write_buf_;
