@@ -5,7 +5,7 @@
 //   zxfer [OPTIONS] recv PROTOCOL DEVICE [NAME]
 //
 // PROTOCOL: xmodem (128-byte blocks, CRC or checksum as the receiver asks),
-// xmodem1k, xmodem1kg, ymodem, ymodemg, ascii. Batch protocols send every
+// xmodem1k, xmodem1kg, ymodem, ymodemg, zmodem, ascii. Batch protocols send every
 // FILE (each may be a DOS wildcard mask) and receive under the sender's
 // names into the current directory (or --dir); the others move one file,
 // received into NAME.
@@ -34,6 +34,7 @@
 #include "platform/serial/serial_port.h"
 #include "platform/serial/xmodem.h"
 #include "platform/serial/ymodem.h"
+#include "platform/serial/zmodem.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ int Usage(const char* why) {
                "usage: zxfer [--baud N] [--wait TICKS] [--retries N] [--dir DIR] [--paths]\n"
                "             [--keep-ctrl-z] [--quiet] send PROTOCOL DEVICE FILE...\n"
                "       zxfer [OPTIONS] recv PROTOCOL DEVICE [NAME]\n"
-               "PROTOCOL: xmodem xmodem1k xmodem1kg ymodem ymodemg ascii\n",
+               "PROTOCOL: xmodem xmodem1k xmodem1kg ymodem ymodemg zmodem ascii\n",
                why);
   return 2;
 }
@@ -61,6 +62,7 @@ std::unique_ptr<serial::Transfer> Create(const std::string& name, serial::Line& 
   if (name == "xmodem1kg") return std::make_unique<Xmodem>(line, true, true);
   if (name == "ymodem") return std::make_unique<Ymodem>(line);
   if (name == "ymodemg") return std::make_unique<Ymodem>(line, true, true);
+  if (name == "zmodem") return std::make_unique<Zmodem>(line);
   if (name == "ascii") return std::make_unique<Ascii>(line);
   return nullptr;
 }
