@@ -606,7 +606,7 @@ int Zmodem::ReceiveFile(const ZHeader& zfile, const uint8_t* info_bytes, size_t 
         uint8_t end;
         r = reader_.ReadSubpacket(buf, kBlock, n, end, crc32_, static_cast<int>(block_wait_ms()));
         if (int fatal = FatalReadStatus(r)) return fatal;
-        if (int rc = SendHeader(ZForm::kHex, ZHeader::Pos(zm::ZRPOS, written))) return rc;
+        if (int rc = SendAttnAndPos(written)) return rc;
         break;
       }
       case zm::ZCAN:

@@ -124,6 +124,23 @@ TEST(ZmodemInterop, BatchOfThreeBothWays) {
   SzToOurs(files);
 }
 
+// rz without -y keeps an existing file unless the sender asks for it to be
+// replaced, which ours does (file management option 4).
+TEST(ZmodemInterop, RzReplacesAnExistingFileWhenAsked) {
+  NEED("socat", "rz");
+  Rig rig;
+  const Bytes data = RandomBytes(5000, 8);
+  WriteFile(rig.send + "/same.bin", data);
+  WriteFile(rig.recv + "/same.bin", Bytes{'o', 'l', 'd'});
+  OurPort port(rig.pty->a());
+  PeerProcess rz({"rz"}, rig.pty->b(), rig.recv);
+  Zmodem z(port.line());
+  Settle(z);
+  EXPECT_TRUE(z.Transmit(rig.send + "/same.bin")) << z.StatusText();
+  EXPECT_EQ(rz.Wait(kPeerWaitMs), 0) << rz.Log();
+  EXPECT_EQ(ReadFileOrDie(rig.recv + "/same.bin"), data);
+}
+
 // sz -o keeps to 16-bit checks although we offer CRC-32.
 TEST(ZmodemInterop, SixteenBitChecksFromSz) {
   NEED("socat", "sz");

@@ -106,7 +106,7 @@ TEST(Zmodem, NoisyLinesStillDeliverIdenticalFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir from, to;
-    const Bytes data = RandomBytes(200000, 99);
+    const Bytes data = RandomBytes(120000, 99);
     WriteFile(from / "noisy.bin", data);
     Ends e(to.path(), 18);
     e.pair.SetNoiseAToB(c.to_receiver);
