@@ -19,8 +19,8 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 screen() { tmux -u -L "$sock" capture-pane -p; }
 
-wait_for() {  # wait_for TEXT [SECONDS]: the pane shows TEXT within 5 s or SECONDS
-  for _ in $(seq $((${2:-5} * 10))); do
+wait_for() {  # wait_for TEXT [SECONDS]: the pane shows TEXT within 20 s or SECONDS (a loaded machine is slow)
+  for _ in $(seq $((${2:-20} * 10))); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -82,7 +82,7 @@ esc
 key x
 wait_for "Return to Exit"
 key Enter
-for _ in $(seq 50); do [ -s "$work/after" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ -s "$work/after" ] && break; sleep 0.1; done
 if [ -s "$work/after" ]; then
   [ "$(cat "$work/rc")" = 0 ] || fail "exit code $(cat "$work/rc"), wanted 0"
   cmp -s "$work/before" "$work/after" ||

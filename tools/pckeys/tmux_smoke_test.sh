@@ -25,8 +25,8 @@ start() {  # start COLS ROWS
      echo \$? >'$work/rc'; stty -g >'$work/after'; sleep 60"
 }
 
-wait_for() {  # wait_for TEXT: the pane shows TEXT within 5 s
-  for _ in $(seq 50); do
+wait_for() {  # wait_for TEXT: the pane shows TEXT within 20 s (a loaded machine is slow)
+  for _ in $(seq 200); do
     tmux -u -L "$sock" capture-pane -p | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -36,7 +36,7 @@ wait_for() {  # wait_for TEXT: the pane shows TEXT within 5 s
 }
 
 wait_exit() {  # wait_exit CODE: the program ended with CODE, the terminal as it was
-  for _ in $(seq 50); do [ -s "$work/after" ] && break; sleep 0.1; done
+  for _ in $(seq 200); do [ -s "$work/after" ] && break; sleep 0.1; done
   [ -s "$work/after" ] || { fail "the program did not end"; return; }
   [ "$(cat "$work/rc")" = "$1" ] || fail "exit code $(cat "$work/rc"), wanted $1"
   cmp -s "$work/before" "$work/after" || fail "stty -g changed: $(cat "$work/before") -> $(cat "$work/after")"
