@@ -255,7 +255,12 @@ const Case kCases[] = {
      "SMITH     A|JONES     B|-|BROWN     A",
      "BROWN:4 JONES:2 SMITH:1",
      "A:1 A:4 B:2",
-     LogEntry("SMITH", 1, "SMITH     C")},
+     // The five lines, the dump being the whole record as it is stored.
+     "Key SMITH\r\n"
+     "with the number 1 duplicate!\r\n"
+     "Data record - Dump follows\r\n"
+     "\r\n" +
+         std::string("\0\0\0\0SMITH     C", 15) + std::string(25, '\0') + "\r\n"},
     // A duplicate under key 2 loses its key 1 entry too.
     {"DuplicateUnderSecondKey",
      {"SMITH     A", "JONES     B", "YOUNG     A"},
@@ -446,6 +451,31 @@ TEST_F(RebuildTest, ProgressSeesEveryRecordOfBothPhases) {
   EXPECT_EQ(calls, (std::vector<std::string>{"0/1/1/DAVIS", "0/2/1/DAVIS", "0/3/2/DAVIS",
                                              "0/4/3/EVANS", "1/1/1/DAVIS", "1/2/1/DAVIS",
                                              "1/3/2/EVANS", "2/1/1/DAVIS", "2/3/2/EVANS"}));
+}
+
+// The worker reorganises: records of another length, through the caller's
+// convert routine, which may leave records out.
+TEST_F(RebuildTest, WorkerConvertsToANewRecordLength) {
+  MakeFile(kFive, {2});
+  constexpr int32_t kNewLength = 48;
+  RebuildKeyedFileWorker("F", kNewLength, 2, RebuildKeys(), kLength, BuildKey,
+                         [](std::span<const uint8_t> old_record, std::span<uint8_t> new_record) {
+                           if (GetI32(old_record.data()) != 0 || old_record[4] == 'D') return false;
+                           std::fill(new_record.begin(), new_record.end(), 0);
+                           std::copy(old_record.begin(), old_record.end(), new_record.begin());
+                           std::copy_n("NEW!", 4, new_record.begin() + kLength);
+                           return true;
+                         });
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(Problems(true), std::vector<std::string>{});
+  const std::vector<uint8_t> bytes = FileBytes("F.DAT");
+  ASSERT_EQ(bytes.size(), 4u * kNewLength);
+  EXPECT_EQ(GetI32(&bytes[12]), kNewLength);
+  for (int r = 1; r <= 3; ++r) {
+    EXPECT_EQ(std::string(&bytes[r * kNewLength + kLength], &bytes[r * kNewLength + kLength + 4]),
+              "NEW!");
+  }
+  EXPECT_EQ(Entries(1), "BAKER:2 CLARK:3 EVANS:1");
 }
 
 // Where the progress routine acts: the phase's key and the count.
