@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,24 @@
 
 namespace {
 
-// One directory for the whole run; received files land (and are replaced) here.
+// One directory for the whole run, removed at exit; received files land
+// (and are replaced) here.
+std::string dir_made;
+
+void RemoveDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_made, ec);
+}
+
 const std::string& ReceiveDir() {
-  static const std::string dir = [] {
+  if (dir_made.empty()) {
     char tmpl[] = "/tmp/zmodem-fuzz-XXXXXX";
     const char* made = mkdtemp(tmpl);
     if (!made) std::abort();
-    return std::string(made);
-  }();
-  return dir;
+    dir_made = made;
+    std::atexit(RemoveDir);
+  }
+  return dir_made;
 }
 
 }  // namespace

@@ -278,69 +278,94 @@ TEST(Zmodem, CommandIsAnsweredButNeverRun) {
   EXPECT_TRUE(dir.List().empty());
 }
 
-// A receiver that names a 2048-byte buffer: the sender must stop for a ZACK
-// before more than that is unacknowledged.
-TEST(Zmodem, SenderKeepsToTheReceiversWindow) {
-  constexpr uint32_t kWindow = 2048;
-  TempDir from;
-  const Bytes data = RandomBytes(10000, 5);
-  WriteFile(from / "w.bin", data);
-  MemoryLinePair pair;
-  Zmodem tx(pair.a());
-  Quick(tx);
+// Receivers of other kinds, played by hand: one that names a buffer size
+// (the sender must stop for a ZACK before more than that is unacknowledged),
+// one that cannot receive while it writes (a ZACK for every subpacket), and
+// one without CRC-32 (every header and subpacket with CRC-16).
+TEST(Zmodem, SenderFollowsWhatTheReceiverOffers) {
+  struct Case {
+    const char* what;
+    uint8_t can;
+    uint32_t buffer;
+    uint32_t window;  // most bytes the sender may have unacknowledged; 0: any
+    ZForm form;
+  };
+  const Case cases[] = {
+      {"2048-byte buffer", zm::CANFDX | zm::CANOVIO | zm::CANFC32, 2048, 2048, ZForm::kBin32},
+      {"no overlapped I/O", zm::CANFDX | zm::CANFC32, 0, 1024, ZForm::kBin32},
+      {"CRC-16 only", zm::CANFDX | zm::CANOVIO, 0, 0, ZForm::kBin16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir from;
+    const Bytes data = RandomBytes(10000, 5);
+    WriteFile(from / "w.bin", data);
+    MemoryLinePair pair;
+    Zmodem tx(pair.a());
+    Quick(tx);
 
-  Bytes got;
-  uint32_t most_unacked = 0;
-  int acks = 0;
-  std::thread peer([&] {
-    Line& line = pair.b();
-    ZReader reader(line);
-    ZEncoder enc;
-    auto send = [&](const ZHeader& h) {
-      Bytes out;
-      enc.Header(ZForm::kHex, h, out);
-      line.Write(out.data(), out.size());
-    };
-    ZHeader init = ZHeader::Flags(zm::ZRINIT, zm::CANFDX | zm::CANOVIO | zm::CANFC32);
-    init.b[0] = kWindow & 0xFF;
-    init.b[1] = kWindow >> 8;
-    send(init);
-    uint32_t acked = 0;
-    uint8_t buf[zm::kMaxSubpacket];
-    for (;;) {
-      ZHeader h;
-      ZForm form;
-      if (reader.ReadHeader(h, form, 2000) != ZRead::kOk) return;
-      size_t n;
-      uint8_t end;
-      if (h.type == zm::ZFILE) {
-        if (reader.ReadSubpacket(buf, sizeof buf, n, end, true, 2000) != ZRead::kOk) return;
-        send(ZHeader::Pos(zm::ZRPOS, 0));
-      } else if (h.type == zm::ZDATA) {
-        do {
-          if (reader.ReadSubpacket(buf, sizeof buf, n, end, true, 2000) != ZRead::kOk) return;
-          got.insert(got.end(), buf, buf + n);
-          most_unacked = std::max(most_unacked, static_cast<uint32_t>(got.size()) - acked);
-          if (end == zm::ZCRCW) {
-            acked = static_cast<uint32_t>(got.size());
-            ++acks;
-            send(ZHeader::Pos(zm::ZACK, acked));
-          }
-        } while (end == zm::ZCRCG || end == zm::ZCRCQ);
-      } else if (h.type == zm::ZEOF) {
-        send(init);
-      } else if (h.type == zm::ZFIN) {
-        send(ZHeader::Pos(zm::ZFIN, 0));
-        return;
+    Bytes got;
+    uint32_t most_unacked = 0;
+    bool forms_as_offered = true;
+    std::thread peer([&] {
+      Line& line = pair.b();
+      ZReader reader(line);
+      ZEncoder enc;
+      auto send = [&](const ZHeader& h) {
+        Bytes out;
+        enc.Header(ZForm::kHex, h, out);
+        line.Write(out.data(), out.size());
+      };
+      ZHeader init = ZHeader::Flags(zm::ZRINIT, c.can);
+      init.b[0] = c.buffer & 0xFF;
+      init.b[1] = static_cast<uint8_t>(c.buffer >> 8);
+      send(init);
+      const bool crc32 = c.form == ZForm::kBin32;
+      uint32_t acked = 0;
+      uint8_t buf[zm::kMaxSubpacket];
+      for (;;) {
+        ZHeader h;
+        ZForm form;
+        if (reader.ReadHeader(h, form, 2000) != ZRead::kOk) return;
+        // ZRQINIT and ZFIN are hex headers whatever the receiver offers.
+        if (h.type != zm::ZRQINIT && h.type != zm::ZFIN && form != c.form) {
+          forms_as_offered = false;
+        }
+        size_t n;
+        uint8_t end;
+        if (h.type == zm::ZFILE) {
+          if (reader.ReadSubpacket(buf, sizeof buf, n, end, crc32, 2000) != ZRead::kOk) return;
+          send(ZHeader::Pos(zm::ZRPOS, 0));
+        } else if (h.type == zm::ZDATA) {
+          do {
+            if (reader.ReadSubpacket(buf, sizeof buf, n, end, crc32, 2000) != ZRead::kOk) return;
+            got.insert(got.end(), buf, buf + n);
+            most_unacked = std::max(most_unacked, static_cast<uint32_t>(got.size()) - acked);
+            if (end == zm::ZCRCW) {
+              acked = static_cast<uint32_t>(got.size());
+              send(ZHeader::Pos(zm::ZACK, acked));
+            }
+          } while (end == zm::ZCRCG || end == zm::ZCRCQ);
+        } else if (h.type == zm::ZEOF) {
+          send(init);
+        } else if (h.type == zm::ZFIN) {
+          send(ZHeader::Pos(zm::ZFIN, 0));
+          return;
+        }
       }
+    });
+    const bool sent = tx.Transmit(from / "w.bin");
+    peer.join();
+    ASSERT_TRUE(sent) << tx.StatusText();
+    EXPECT_EQ(got, data);
+    EXPECT_TRUE(forms_as_offered);
+    if (c.window) {
+      EXPECT_LE(most_unacked, c.window);
+    } else {
+      EXPECT_EQ(most_unacked, data.size());
     }
-  });
-  const bool sent = tx.Transmit(from / "w.bin");
-  peer.join();
-  ASSERT_TRUE(sent) << tx.StatusText();
-  EXPECT_EQ(got, data);
-  EXPECT_LE(most_unacked, kWindow);
-  EXPECT_GE(acks, 4);
+    EXPECT_EQ(tx.block_check(), c.form == ZForm::kBin32 ? BlockCheck::kCrc32 : BlockCheck::kCrc16);
+  }
 }
 
 }  // namespace
