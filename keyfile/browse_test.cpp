@@ -662,6 +662,51 @@ TEST_F(BrowseScenario, VariableRecordsAreReadWhole) {
   EXPECT_EQ(std::string(record.begin() + 26, record.begin() + 30), "TAIL");
 }
 
+TEST_F(BrowseScenario, FailingDosCallsEndInAnErrorOrAnUnreadableRow) {
+  MakeFile(30);
+  const std::vector<pc::KeyWord> keys = {key::kPgDn, key::kHome, key::kDown, key::kEnter,
+                                         key::kEsc};
+  const std::string unreadable = "**   **   ";
+  const std::vector<std::string> first_view = Window(1, 20);
+  // The read-lock bracket of the single-user engine changes nothing.
+  BrowseReadLocks = true;
+  Push(keys);
+  pc::ResetDosCallCount();
+  ASSERT_EQ(Browse({}).result, kBrowseDone);
+  const uint64_t calls = pc::DosCallCount();
+  ASSERT_GT(calls, 20u);
+  while (machine.PendingSteps() > 0) pc::FlushKeys();
+
+  for (pc::DosFault fault : {pc::DosFault::kDriveNotReady, pc::DosFault::kIoError}) {
+    for (uint64_t n = 1; n <= calls; ++n) {
+      SCOPED_TRACE("fault at call " + std::to_string(n));
+      Push(keys);
+      pc::ArmDosFault(n, fault);
+      const BrowseEnd end = Browse({});
+      ASSERT_TRUE(pc::DosFaultFired());
+      while (machine.PendingSteps() > 0) pc::FlushKeys();
+      if (fault == pc::DosFault::kIoError && end.result == kBrowseError) {
+        EXPECT_GT(ErrorClass(), IsamClassLock);
+        continue;
+      }
+      // A drive that is not ready is a lock: a record read that meets it
+      // shows its row as unreadable, and the browse goes on.
+      ASSERT_EQ(end.result, kBrowseDone) << IsamError;
+      int marked = 0;
+      for (int r = 1; r <= 20; ++r) {
+        if (drawn[r] == unreadable) {
+          ++marked;
+          continue;
+        }
+        EXPECT_EQ(drawn[r], first_view[r - 1]) << r;
+      }
+      EXPECT_LE(marked, 1);
+      EXPECT_EQ(highlighted, 2);
+    }
+  }
+  pc::ResetDosCallCount();
+}
+
 TEST_F(BrowseScenario, LongLinesAreCut) {
   MakeFile(3);
   size_t longest = 0;
