@@ -776,10 +776,9 @@ int BrowseIndex(FileBlock* fb, bool variable_records, int16_t k, const KeyString
       ClearKeyReposition(fb, k);
     IsamError = error;
     IsamSuccess = error == 0;
+    row = BrowseCurrentRow;
+    if (c.Current().ref != 0) TakeCurrent(c);
   }
-
-  row = BrowseCurrentRow;
-  if (c.Current().ref != 0) TakeCurrent(c);
   screen.SetShape(shape);
   if (mouse && pc::MouseVisible() != pointer_was_visible) {
     if (pointer_was_visible)
