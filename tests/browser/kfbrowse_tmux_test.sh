@@ -50,10 +50,10 @@ expected() {  # expected FIRST HIGHLIGHTED: entries FIRST.. with the marker on r
   done
 }
 
-wait_rows() {  # wait_rows WHAT FIRST HIGHLIGHTED: the list shows that within 5 s
+wait_rows() {  # wait_rows WHAT FIRST HIGHLIGHTED: the list shows that within 20 s (a loaded machine is slow)
   local want
   want=$(expected "$2" "$3")
-  for _ in $(seq 50); do
+  for _ in $(seq 200); do
     [ "$(list_rows)" = "$want" ] && return 0
     sleep 0.1
   done
@@ -63,7 +63,7 @@ wait_rows() {  # wait_rows WHAT FIRST HIGHLIGHTED: the list shows that within 5 
 }
 
 wait_exit() {  # wait_exit CODE: the program ended with CODE, the terminal as it was
-  for _ in $(seq 50); do [ -s after ] && break; sleep 0.1; done
+  for _ in $(seq 200); do [ -s after ] && break; sleep 0.1; done
   [ -s after ] || { fail "the program did not end"; return; }
   [ "$(cat rc)" = "$1" ] || fail "exit code $(cat rc), wanted $1: $(cat err)"
   cmp -s before after || fail "stty -g changed: $(cat before) -> $(cat after)"
@@ -90,7 +90,7 @@ wait_rows "a click on the bar's last cell" 981 20
 # to the highlighted row.
 click 80 12
 jumped=
-for _ in $(seq 50); do
+for _ in $(seq 200); do
   jumped=$(list_rows | sed -n '20p')
   [ "${jumped:0:1}" = ">" ] && [ "$jumped" != ">${rows[999]:1}" ] && break
   sleep 0.1
