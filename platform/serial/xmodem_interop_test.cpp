@@ -152,7 +152,9 @@ TEST(YmodemInterop, OurSenderToRb) {
       OurPort port(rig.pty->a());
       PeerProcess rb({"rb"}, rig.pty->b(), rig.recv);
       Ymodem y(port.line(), true, streaming);
-      Settle(y);  // rb takes a second to confirm an EOT
+      // rb answers an EOT only after a second of its own; a repeat that crosses
+      // its answer leaves it out of step at the end of the batch.
+      Settle(y, 91);
       EXPECT_TRUE(y.Transmit(paths)) << y.StatusText();
       EXPECT_EQ(rb.Wait(kPeerWaitMs), 0) << rb.Log();
       for (const auto& [name, data] : files)
