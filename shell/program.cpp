@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include "keyfile/browse.h"
 #include "keyfile/keyfile.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/mouse.h"
@@ -39,6 +40,9 @@ void ProgramMain() {
   // The keyed-file engine: its exit step closes every keyed file left open,
   // however the program ends.
   keyfile::StartKeyedFileEngine();
+
+  // The index browser: no help routine, plain stepping, the BIOS key reader.
+  keyfile::BrowserUnitInit();
 
   // The printer device LPT1: made here, opened at the first byte printed,
   // so a session that prints nothing leaves no empty print job behind.
