@@ -197,10 +197,12 @@ void EndSaveModeOp(FileBlock& b, int k, const KeyDescriptor& before, int16_t und
   ClearJournaledFlags();
   if (IsamError == 0) {
     if (SeekDosFile(b.journal, 1) && TruncateDosFile(b.journal)) {
-      // The operation is whole and its images are cut off; a failed commit
-      // of the cut journal is reported as it stands (at worst a later replay
-      // undoes the whole operation).
-      CommitJournal(b, true);
+      // The operation stands whole and committed in the files, and its
+      // images are cut off, so nothing is left to undo: a failed commit of
+      // the cut journal is no failure of the operation. At worst a power loss
+      // before the next commit of the journal brings the images back, and the
+      // replay then removes this operation whole.
+      if (!CommitJournal(b, true)) ResetIsamStatus();
       return;
     }
   }

@@ -321,16 +321,14 @@ TEST_P(SweepTest, SaveModeUndoesEveryFailedOperation) {
     CloseKeyedFile(f);
     ASSERT_TRUE(IsamSuccess) << IsamError;
     EXPECT_EQ(DiskFile("W").Check(), "");
+    // A failure once the operation stood whole (its cut journal could not
+    // be committed) leaves nothing to undo and is no failure of it.
     if (ok) {
       EXPECT_EQ(ContentOf("W"), after);
-    } else if (code == c.undone) {
-      ++undone;
-      EXPECT_EQ(ContentOf("W"), before);
     } else {
-      // Refused before anything changed, or failed once the operation was
-      // whole: its journal is cut but could not be committed.
-      EXPECT_EQ(code, kErrDos);
-      EXPECT_TRUE(ContentOf("W") == before || ContentOf("W") == after);
+      ++undone;
+      EXPECT_EQ(code, c.undone);
+      EXPECT_EQ(ContentOf("W"), before);
     }
   }
   EXPECT_GT(undone, 0);
