@@ -184,7 +184,15 @@ void RemoveRecord(FileBlock* block, RecordRef ref) {
   // A deleted record holds a chain link (never 0) in its first four bytes;
   // putting it on the chain twice would give its number out twice.
   uint8_t status[4];
-  if (!ReadFileAt(b.data_file, SlotPosition(b, 0, ref), 4, status)) return;
+  if (!ReadFileAt(b.data_file, SlotPosition(b, 0, ref), 4, status)) {
+    // Nothing has changed; in save mode every failed removal reports that
+    // the file is as it was.
+    if (b.save_mode) {
+      ResetIsamStatus();
+      Fail(kErrUndoneRemoveRecord);
+    }
+    return;
+  }
   if (GetI32(status) != 0) {
     Fail(kErrRemoveRecordRef);
     return;
