@@ -32,6 +32,14 @@ constexpr int16_t kJournalHeaderImage = 1000;
 constexpr int16_t kJournalEndMark = 2000;
 constexpr int kHeaderImageBytes = 34;
 constexpr int32_t kNoChainLink = -2;  // header image: nothing was taken from a chain
+// The data header image of a record removal names the removed record in its
+// last five bytes, which carry no meaning in the format: a tag byte, then the
+// record number. The removal overwrites the record's first four bytes (0, in
+// use) with its chain link, and the header alone cannot say which record that
+// was. A replay that ignores these bytes restores the header only.
+constexpr int kRemovedTagOffset = 21;
+constexpr uint8_t kRemovedTag = 0x52;
+constexpr int kRemovedRecordOffset = 22;
 
 constexpr int32_t PageSizeFor(int key_length) {
   return kPageHeaderBytes + kMaxItems * (key_length + kItemHeaderBytes);

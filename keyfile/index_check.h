@@ -95,6 +95,13 @@ class DiskFile {
       r = I32(dat_, static_cast<size_t>(r) * length);
     }
     if (r != -1) return "record chain does not end";
+    // Readers that scan the data file take a record whose first four bytes
+    // are not 0 for deleted: every record off the chain must begin with 0.
+    for (int32_t n = 1; n <= RecordCount(); ++n) {
+      if (!free.count(n) && I32(dat_, static_cast<size_t>(n) * length) != 0) {
+        return "record " + std::to_string(n) + " is off the chain but reads as deleted";
+      }
+    }
     return "";
   }
 

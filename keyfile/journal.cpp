@@ -114,8 +114,30 @@ bool ReplayPageImage(FileBlock& b, int n) {
   return WriteFileAt(b.index_file, SlotPosition(b, k, page), length, image);
 }
 
-// A header image: the chain head it names gets its link back, then the
-// descriptor and the header on disk take the image.
+// A data header image of a record removal names the removed record: its first
+// four bytes become 0 (in use) again. They are put back only while they hold
+// what the removal writes there, the image's first free (or a part of it, if
+// the write was cut short), and only for a record that the image counts and
+// that is not the head of its chain, so that bytes another writer left in
+// the image with no meaning can never touch a record.
+bool RestoreRemovedRecord(FileBlock& b, const uint8_t* image, const KeyHeader& h) {
+  if (image[kRemovedTagOffset] != kRemovedTag) return true;
+  const int32_t n = GetI32(image + kRemovedRecordOffset);
+  if (n < 1 || n > h.page_count || n == h.first_free) return true;
+  uint8_t now[4], link[4];
+  if (!ReadFileAt(b.data_file, SlotPosition(b, 0, n), 4, now)) return false;
+  PutI32(link, h.first_free);
+  bool changed = false;
+  for (int i = 0; i < 4; ++i) {
+    if (now[i] != 0 && now[i] != link[i]) return true;
+    changed = changed || now[i] != 0;
+  }
+  return !changed || WriteChainLink(b, n, 0, 0);
+}
+
+// A header image: the chain head it names gets its link back (for a record
+// removal, the removed record its status), then the descriptor and the
+// header on disk take the image.
 bool ReplayHeaderImage(FileBlock& b) {
   uint8_t entry[kHeaderImageBytes - 2];
   if (!ReadDosFileExact(b.journal, entry, sizeof entry)) return false;
@@ -139,6 +161,7 @@ bool ReplayHeaderImage(FileBlock& b) {
     }
     if (!WriteChainLink(b, h.first_free, k, link)) return false;
   }
+  if (k == 0 && !RestoreRemovedRecord(b, entry + 2, h)) return false;
   d.first_free = h.first_free;
   d.free_count = h.free_pages;
   d.count = h.page_count;

@@ -211,6 +211,75 @@ TEST_F(JournalTest, AJournalThatCannotBeOpenedIsNotReplaced) {
   EXPECT_EQ(FileBytes("J.DIA"), kBefore);
 }
 
+// A header image of the data file: 1000, 0, first free, free count, record
+// count, record length, key count, a 0 byte, the five bytes that carry no
+// meaning in the format, the chain link.
+std::vector<uint8_t> DataHeaderImage(int32_t first_free, int32_t free, int32_t records,
+                                     int32_t length, std::vector<uint8_t> spare) {
+  std::vector<uint8_t> v;
+  Append16(v, 1000);
+  Append16(v, 0);
+  for (int32_t x : {first_free, free, records, length, 1}) Append32(v, static_cast<uint32_t>(x));
+  v.push_back(0);
+  v.insert(v.end(), spare.begin(), spare.end());
+  Append32(v, static_cast<uint32_t>(-2));
+  return v;
+}
+
+// A removal in save mode names the removed record in the data header image
+// (the byte 52h, then the record number, in the five free bytes). The replay
+// puts that record's first four bytes back to 0 while they hold what the
+// removal writes there, the image's first free, whole or cut short; bytes of
+// any other meaning leave the record alone, and the header is restored
+// always.
+TEST_F(EngineTest, ReplayOfARemovalPutsTheRecordBackInUse) {
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "R", 24, 1, Keys({{3, 0}}));
+  RecordRef ref = 0;
+  for (int n = 1; n <= 4; ++n) InsertRecord(f, ref, Record(24, "r"));
+  RemoveRecord(f, 2);  // record 2 now holds -1, the end of the chain
+  CloseKeyedFile(f);
+  ASSERT_TRUE(IsamSuccess);
+  const std::vector<uint8_t> removed = FileBytes("R.DAT");
+  using Bytes = std::vector<uint8_t>;
+  const Bytes kLink = {0xFF, 0xFF, 0xFF, 0xFF}, kInUse = {0, 0, 0, 0};
+  const struct {
+    const char* what;
+    Bytes on_disk;  // record 2's first four bytes when the journal is replayed
+    Bytes spare;
+    Bytes after;
+  } cases[] = {
+      {"the removal's link", kLink, {0x52, 2, 0, 0, 0}, kInUse},
+      {"the link cut short", {0xFF, 0xFF, 0, 0}, {0x52, 2, 0, 0, 0}, kInUse},
+      {"the link never written", kInUse, {0x52, 2, 0, 0, 0}, kInUse},
+      {"no record named", kLink, {0, 0, 0, 0, 0}, kLink},
+      {"another tag", kLink, {0x53, 2, 0, 0, 0}, kLink},
+      {"a record beyond the count", kLink, {0x52, 5, 0, 0, 0}, kLink},
+      {"record 0", kLink, {0x52, 0, 0, 0, 0}, kLink},
+      {"bytes the removal did not write", {7, 0, 0, 0}, {0x52, 2, 0, 0, 0}, {7, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> dat = removed;
+    std::copy(c.on_disk.begin(), c.on_disk.end(), dat.begin() + 2 * 24);
+    WriteBytes("R.DAT", dat);
+    WriteBytes("R.DIA", Concat({{0}, DataHeaderImage(-1, 0, 4, 24, c.spare)}));
+    OpenKeyedFile(f, "R");
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    CloseKeyedFile(f);
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    EXPECT_FALSE(std::filesystem::exists("R.DIA"));
+    const std::vector<uint8_t> now = FileBytes("R.DAT");
+    EXPECT_EQ(Bytes(now.begin() + 48, now.begin() + 52), c.after);
+    const DiskFile disk("R");
+    EXPECT_EQ(disk.RecordCount(), 4);
+    EXPECT_EQ(disk.FreeCount(), 0);
+    if (c.after == kInUse) {
+      EXPECT_EQ(disk.Check(), "");
+    }
+  }
+}
+
 // The logical content of a closed file: key 1's entries and the record
 // counts.
 struct Content {

@@ -205,6 +205,8 @@ void RemoveRecord(FileBlock* block, RecordRef ref) {
     BeginJournalOp();
     uint8_t image[kKeyHeaderBytes];
     BuildHeaderImage(b, 0, image);
+    image[kRemovedTagOffset] = kRemovedTag;
+    PutI32(image + kRemovedRecordOffset, ref);
     ok = JournalHeaderImage(b, 0, image, kNoChainLink) && CommitJournal(b, true);
   }
   ok = ok && FreeRecordOrPage(b, ref, 0);
