@@ -433,7 +433,10 @@ void CloseKeyedFile(FileBlock*& block) {
   }
   if (b.key_count >= 1 && b.index_file.handle >= 0) ok = CloseDosFile(b.index_file) && ok;
   if (b.damaged) ok = false;
-  if (!b.save_mode || !ok) {
+  // In save mode every operation left the files whole and committed, so only
+  // a block whose undo failed is marked unclean; a close step that fails
+  // there loses nothing.
+  if (!b.save_mode || b.damaged) {
     uint8_t unclean = 1;
     if (ok && !ReadFileAt(b.data_file, kUncleanOffset, 1, &unclean)) ok = false;
     if (unclean == 1 || !ok) {
