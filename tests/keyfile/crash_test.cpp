@@ -207,6 +207,9 @@ TEST_P(JournalCrashTest, LeftJournalsHoldTheStateBeforeTheCall) {
     ReadLog(returned, closed);
     bool boundary = false;
     const Model before = ModelAfter(returned, boundary);
+    Workload workload(kSeed);
+    for (long i = 0; i < base_calls_ + returned; ++i) workload.Next();
+    const Call in_flight = workload.Next();
     kfcheck::OpenKeyedFiles open;
     uint16_t error = 0;
     ASSERT_TRUE(kfcheck::OpenFiles("CRASH", open, error));
@@ -224,6 +227,14 @@ TEST_P(JournalCrashTest, LeftJournalsHoldTheStateBeforeTheCall) {
         EXPECT_EQ(Le32(&e.body[8]), before.record_count);
         EXPECT_EQ(Le32(&e.body[12]), kRecordLength);
         EXPECT_EQ(Le32(&e.body[16]), kKeys);
+        // A record removal names its record in the five bytes after the 0
+        // byte: 52h, then the number.
+        if (in_flight.kind == Call::kRemoveRecord) {
+          EXPECT_EQ(e.body[21], 0x52);
+          EXPECT_EQ(Le32(&e.body[22]), in_flight.ref);
+        } else {
+          EXPECT_NE(e.body[21], 0x52);
+        }
       } else if (e.kind == kfcheck::JournalEntry::kHeader) {
         EXPECT_EQ(Le32(&e.body[22]), static_cast<int32_t>(before.keys[e.key - 1].size()));
       } else {
@@ -245,16 +256,11 @@ TEST_P(JournalCrashTest, LeftJournalsHoldTheStateBeforeTheCall) {
   EXPECT_GT(journals, 0);
 }
 
-const Crash kNormal[] = {{"normal", false, 6000, 8}};
-const Crash kSave[] = {{"save", true, 200, 8}};
+const Crash kModes[] = {{"normal", false, 6000, 8}, {"save", true, 200, 8}};
+const Crash kSave[] = {kModes[1]};
 
 auto CrashName = [](const auto& info) { return std::string(info.param.name); };
-INSTANTIATE_TEST_SUITE_P(Modes, CrashTest, ::testing::ValuesIn(kNormal), CrashName);
-// Disabled until the engine can undo a remove in save mode: a kill after a
-// remove wrote the record's chain link and before the journal was cut leaves,
-// after the replay, a live and indexed record whose first four bytes are not 0
-// (see the save-mode fault sweep).
-INSTANTIATE_TEST_SUITE_P(DISABLED_Modes, CrashTest, ::testing::ValuesIn(kSave), CrashName);
+INSTANTIATE_TEST_SUITE_P(Modes, CrashTest, ::testing::ValuesIn(kModes), CrashName);
 INSTANTIATE_TEST_SUITE_P(SaveMode, JournalCrashTest, ::testing::ValuesIn(kSave), CrashName);
 
 }  // namespace

@@ -118,13 +118,11 @@ TEST_P(FaultSweepTest, NeverCleanAndDamaged) {
       continue;
     }
     if (s.save_mode && out.failed && out.failed_call.kind != Call::kWriteRecord) {
-      ASSERT_GE(out.error, kErrUndoneInsertRecord) << out.error;
-      ASSERT_LE(out.error, kErrUndoneRemoveKey) << out.error;
       const int16_t undone = out.failed_call.kind == Call::kInsertRecord   ? kErrUndoneInsertRecord
                              : out.failed_call.kind == Call::kRemoveRecord ? kErrUndoneRemoveRecord
                              : out.failed_call.kind == Call::kInsertKey    ? kErrUndoneInsertKey
                                                                            : kErrUndoneRemoveKey;
-      ASSERT_EQ(out.error, undone);
+      ASSERT_EQ(out.error, undone) << "failed call kind " << out.failed_call.kind;
     }
     if (out.failed && out.failed_call.kind == Call::kWriteRecord) {
       // A record write is not journaled: a failed one may have reached the
@@ -176,18 +174,7 @@ const Sweep kSaveSweeps[] = {
 auto SweepName = [](const auto& info) { return std::string(info.param.name); };
 
 INSTANTIATE_TEST_SUITE_P(NormalMode, FaultSweepTest, ::testing::ValuesIn(kNormalSweeps), SweepName);
-// Disabled until the engine mends what these sweeps find in save mode:
-// - a failure to commit the journal after it was cut (the last DOS call of
-//   every operation) replays an empty journal and reports the operation
-//   undone (10001-10004) although it stands on disk;
-// - a remove whose data header write fails after the record's chain link was
-//   written is undone in the header only: the record stays live and indexed
-//   but its first four bytes are no longer 0, so scanning readers take it for
-//   deleted;
-// - a remove whose journal entry cannot be written reports the DOS error
-//   (10140, 10110) instead of 10002.
-INSTANTIATE_TEST_SUITE_P(DISABLED_SaveMode, FaultSweepTest, ::testing::ValuesIn(kSaveSweeps),
-                         SweepName);
+INSTANTIATE_TEST_SUITE_P(SaveMode, FaultSweepTest, ::testing::ValuesIn(kSaveSweeps), SweepName);
 
 }  // namespace
 }  // namespace kftest
