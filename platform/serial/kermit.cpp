@@ -14,6 +14,8 @@ constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kWriteChunk = 64 * 1024;
 // Longest wait in one read, so that the abort procedure is seen promptly.
 constexpr uint64_t kSliceMs = 50;
+// How long past a packet's own time a receiver waits before it asks again.
+constexpr uint64_t kOverdueMarginMs = 150;
 
 // a - b in sequence numbers (mod 64).
 uint8_t Dist(uint8_t a, uint8_t b) {
@@ -158,10 +160,10 @@ int Kermit::PumpAcks(bool wait) {
           if (p.data[0] == 'Z') cancel_batch_ = true;
         }
       }
-      // A later ACK while the earliest is still out: that ACK was most likely
+      // A later ACK while we wait on the earliest: that ACK was most likely
       // lost, so send the earliest once more now instead of after a timeout.
       Slot& first = slots_[lo_];
-      if (p.seq != lo_ && !first.acked && first.retries == 0 && outstanding >= agreed_.window) {
+      if (p.seq != lo_ && !first.acked && first.retries == 0 && wait) {
         rc = Resend(lo_);
         if (rc != kStatusOk) return rc;
       }
@@ -173,11 +175,16 @@ int Kermit::PumpAcks(bool wait) {
           rc = Resend(p.seq);
           if (rc != kStatusOk) return rc;
         }
-      } else if (d == outstanding && outstanding > 0 && agreed_.window == 1) {
-        // Stop-and-wait: a NAK for the next packet acknowledges this one.
-        while (lo_ != next_) {
+      } else if (d == outstanding && outstanding > 0) {
+        if (agreed_.window == 1) {
+          // Stop-and-wait: a NAK for the next packet acknowledges this one.
           slots_[lo_].acked = true;
-          lo_ = Next(lo_);
+          lo_ = next_;
+        } else {
+          // The receiver holds all we sent but we lack an ACK: send the
+          // earliest again, so that its ACK (with its data) comes once more.
+          rc = Resend(lo_);
+          if (rc != kStatusOk) return rc;
         }
       }
       if (wait) return kStatusOk;
@@ -330,6 +337,25 @@ void Kermit::Ack(uint8_t seq, std::vector<uint8_t> reply) {
   SendFrame(Frame(seq, 'Y', s.reply, s.reply_check));
 }
 
+void Kermit::Nak(uint8_t seq) {
+  SendFrame(Frame(seq, 'N', {}, agreed_.check));
+}
+
+void Kermit::AskUpTo(uint8_t d) {
+  for (int k = ahead_; k < d; ++k) {
+    uint8_t missing = static_cast<uint8_t>((expect_ + k) & 63);
+    if (!seen_[missing].have) Nak(missing);
+  }
+}
+
+uint32_t Kermit::OverdueMs() {
+  // Two of the longest packets at the line's speed (ten bits a character),
+  // and a margin for the peer's scheduling; never beyond the full wait.
+  uint32_t baud = std::max<uint32_t>(line().Baud(), 300);
+  uint64_t packets = 2 * (agreed_.send_max + 16) * 10 * 1000 / baud;
+  return static_cast<uint32_t>(std::min<uint64_t>(packets + kOverdueMarginMs, block_wait_ms()));
+}
+
 int Kermit::ReceiveInit(uint8_t& first_seq) {
   for (int tries = 0;;) {
     Packet p;
@@ -457,22 +483,48 @@ int Kermit::ReceiveFiles(const std::string&) {
   expect_ = Next(first);
   ahead_ = 0;
   int retries = 0;
+  bool overdue_armed = true;
   while (rc == kStatusOk && !done_) {
     Packet p;
     bool bad = false;
-    rc = ReadPacket(p, bad, block_wait_ms());
+    rc = ReadPacket(p, bad, overdue_armed ? OverdueMs() : block_wait_ms());
+    if (rc == kStatusTimeout && overdue_armed) {
+      // Nothing whole came for well over a packet's time: the sender waits
+      // for an answer about a packet lost or cut short (a packet begun now
+      // is not coming whole). Ask for the next one once, early; further
+      // silence waits out the full timeout.
+      overdue_armed = false;
+      reader_.Drop();
+      rc = kStatusOk;
+      Nak(expect_);
+      continue;
+    }
+    if (rc == kStatusOk) overdue_armed = true;
     if (rc == kStatusTimeout || (rc == kStatusOk && bad)) {
       CountError();
       if (++retries > retry_limit()) {
         rc = kStatusTooManyErrors;
         break;
       }
-      // A damaged packet with nothing seen beyond the oldest missing one is
-      // most likely that one: ask for it. Further on, a damaged packet shows
-      // up as a gap once a later one arrives, and gaps are asked for anyway.
       bool damaged = rc == kStatusOk;
       rc = kStatusOk;
-      if (!damaged || ahead_ == 0) SendFrame(Frame(expect_, 'N', {}, agreed_.check));
+      int seq = damaged ? reader_.damaged_seq() : -1;
+      if (seq >= 0) {
+        // Its header came through: ask for exactly that one (and any
+        // skipped before it) if it is still wanted.
+        uint8_t d = Dist(static_cast<uint8_t>(seq), expect_);
+        if (d < agreed_.window && !seen_[seq].have) {
+          AskUpTo(d);
+          Nak(static_cast<uint8_t>(seq));
+          ahead_ = std::max<int>(ahead_, d + 1);
+        }
+      } else if (!damaged || ahead_ == 0) {
+        // A timeout, or a damaged packet with nothing seen beyond the oldest
+        // missing one (so most likely that one): ask for the oldest. Further
+        // on, an unknown damaged packet shows up as a gap once a later one
+        // arrives, or as a silence.
+        Nak(expect_);
+      }
       continue;
     }
     if (rc != kStatusOk) break;
@@ -504,10 +556,7 @@ int Kermit::ReceiveFiles(const std::string&) {
         s.packet = std::move(p);
         if (s.packet.type == 'D')
           Ack(s.packet.seq, discarding_ || !file_.is_open() ? Bytes("X") : std::vector<uint8_t>{});
-        for (int k = ahead_; k < d; ++k) {
-          uint8_t missing = static_cast<uint8_t>((expect_ + k) & 63);
-          if (!seen_[missing].have) SendFrame(Frame(missing, 'N', {}, agreed_.check));
-        }
+        AskUpTo(d);
         ahead_ = std::max<int>(ahead_, d + 1);
       } else if (s.acked) {
         SendFrame(Frame(p.seq, 'Y', s.reply, s.reply_check));

@@ -100,6 +100,12 @@ class Kermit : public Transfer {
   // Acts on the next packet in sequence; `acked` when its ACK went out on arrival.
   int Process(const Packet& packet, bool acked);
   void Ack(uint8_t seq, std::vector<uint8_t> reply = {});
+  void Nak(uint8_t seq);
+  // NAKs every packet not yet seen from ahead_ up to (not including) the
+  // one `d` past expect_.
+  void AskUpTo(uint8_t d);
+  // How long without a whole packet before the receiver asks early.
+  uint32_t OverdueMs();
   int FlushWrite();
   int EndFile(bool discard);
 

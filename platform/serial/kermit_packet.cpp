@@ -131,10 +131,10 @@ void BuildPacket(uint8_t seq, uint8_t type, const uint8_t* data, size_t n, int c
 
 PacketReader::Result PacketReader::Feed(uint8_t byte) {
   if (byte == kMark) {
-    bool cut = state_ != State::kIdle;
+    Result r = state_ == State::kIdle ? Result::kNone : Bad();
     state_ = State::kLen;
     raw_.clear();
-    return cut ? Result::kBad : Result::kNone;
+    return r;
   }
   // Peers may leave control characters other than MARK unprefixed inside a
   // packet, so only MARK, the length and the checks tell damage.
@@ -174,20 +174,30 @@ PacketReader::Result PacketReader::Feed(uint8_t byte) {
       return Result::kNone;
     case State::kBody:
       if (raw_.size() < (long_form_ ? 6u : 3u) + body_len_) return Result::kNone;
-      state_ = State::kIdle;
       return Finish();
     case State::kIdle:
       return Result::kNone;
   }
+  return Bad();
+}
+
+PacketReader::Result PacketReader::Bad() {
+  damaged_seq_ = long_form_ && state_ == State::kBody ? packet_.seq : -1;
   state_ = State::kIdle;
   return Result::kBad;
 }
 
 PacketReader::Result PacketReader::Finish() {
-  if (Verify(check_)) return Result::kPacket;
+  if (Verify(check_)) {
+    state_ = State::kIdle;
+    return Result::kPacket;
+  }
   bool early = packet_.type == 'S' || packet_.type == 'E';
-  if (check_ != 1 && early && Verify(1)) return Result::kPacket;
-  return Result::kBad;
+  if (check_ != 1 && early && Verify(1)) {
+    state_ = State::kIdle;
+    return Result::kPacket;
+  }
+  return Bad();
 }
 
 bool PacketReader::Verify(int check) {

@@ -79,6 +79,14 @@ class PacketReader {
   // Takes one byte. kPacket leaves the packet in packet(); kBad reports a
   // packet that was damaged (bad length, header check or block check).
   Result Feed(uint8_t byte);
+  // After kBad: the damaged packet's sequence number when its header came
+  // through under the long form's header check (the damage lies in its
+  // data), else -1.
+  int damaged_seq() const { return damaged_seq_; }
+  // True while a packet has begun but not ended.
+  bool InPacket() const { return state_ != State::kIdle; }
+  // Gives up the packet begun: it is not coming whole.
+  void Drop() { state_ = State::kIdle; }
   const Packet& packet() const { return packet_; }
   Packet& packet() { return packet_; }
 
@@ -86,11 +94,14 @@ class PacketReader {
   enum class State { kIdle, kLen, kSeq, kType, kLenX1, kLenX2, kHCheck, kBody };
   Result Finish();
   bool Verify(int check);
+  // kBad, noting whether the header had been checked.
+  Result Bad();
 
   int check_ = 1;
   State state_ = State::kIdle;
   bool long_form_ = false;
   size_t body_len_ = 0;
+  int damaged_seq_ = -1;
   std::vector<uint8_t> raw_;  // LEN through the end of the packet
   Packet packet_;
 };

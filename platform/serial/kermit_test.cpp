@@ -513,9 +513,11 @@ class Peer {
     }
     return false;
   }
-  void Send(uint8_t seq, uint8_t type, std::string_view data) {
+  // `damage` flips a bit in the packet's last data byte.
+  void Send(uint8_t seq, uint8_t type, std::string_view data, bool damage = false) {
     std::vector<uint8_t> out;
     BuildPacket(seq, type, reinterpret_cast<const uint8_t*>(data.data()), data.size(), check_, out);
+    if (damage) out[out.size() - 1 - CheckLength(check_)] ^= 1;
     out.push_back('\r');
     line_.Write(out.data(), out.size());
   }
@@ -652,6 +654,31 @@ TEST(KermitTransfer, SenderResendsOnlyWhatTheReceiverAsksFor) {
   EXPECT_EQ(fours, 2);
 }
 
+TEST(KermitTransfer, SenderAnswersANakPastItsWindowWithTheEarliestAgain) {
+  TempDir src;
+  WriteFile(src / "a.bin", RandomBytes(10, 3));
+  MemoryLinePair lines;
+  Kermit sender(lines.a());
+  Configure(sender, {});
+  sender.SetBlockWait(18 * 30);  // far beyond the peer's reads: only the NAK can bring F again
+  int rc = -1;
+  std::thread tx([&] { rc = sender.Transmit(src / "a.bin") ? 0 : sender.status_code(); });
+  Peer peer(lines.b());
+  ScriptedReceive script{peer};
+  script.Handshake(8);
+  // The receiver holds F 1 but its ACK went missing: it asks for 2.
+  Packet p;
+  ASSERT_TRUE(peer.Read(p));
+  ASSERT_EQ(p.type, 'F');
+  peer.Send(2, 'N', "");
+  script.Expect('F', 1);
+  script.Expect('D', 2);
+  script.Expect('Z', 3);
+  script.Expect('B', 4);
+  tx.join();
+  EXPECT_EQ(rc, 0);
+}
+
 TEST(KermitTransfer, ReceiverKeepsPacketsAheadOfALostOneAndAsksForIt) {
   TempDir dst;
   MemoryLinePair lines;
@@ -688,15 +715,30 @@ TEST(KermitTransfer, ReceiverKeepsPacketsAheadOfALostOneAndAsksForIt) {
   ASSERT_TRUE(peer.Read(p));
   EXPECT_EQ(p.type, 'Y');
   EXPECT_EQ(p.seq, 4);
-  peer.Send(5, 'Z', "");
+  // A long packet damaged in its data but whole in its header is asked for
+  // by number at once, with the one skipped before it.
+  std::string long_data(100, 'd');
+  peer.Send(6, 'D', long_data);
+  peer.Send(7, 'D', long_data, true);
+  answers.clear();
+  for (int i = 0; i < 3 && peer.Read(p); ++i) answers.push_back({p.type, p.seq});
+  EXPECT_EQ(answers, (std::vector<std::pair<uint8_t, uint8_t>>{{'Y', 6}, {'N', 5}, {'N', 7}}));
+  peer.Send(5, 'D', "eee.");
+  peer.Send(7, 'D', long_data);
+  for (uint8_t seq : {5, 7}) {
+    ASSERT_TRUE(peer.Read(p));
+    EXPECT_EQ(p.type, 'Y');
+    EXPECT_EQ(p.seq, seq);
+  }
+  peer.Send(8, 'Z', "");
   ASSERT_TRUE(peer.Read(p));
   EXPECT_EQ(p.type, 'Y');
-  peer.Send(6, 'B', "");
+  peer.Send(9, 'B', "");
   ASSERT_TRUE(peer.Read(p));
   EXPECT_EQ(p.type, 'Y');
   rx.join();
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(S(ReadFileOrDie(dst / "w.txt")), "aaa.bbb.ccc.");
+  EXPECT_EQ(S(ReadFileOrDie(dst / "w.txt")), "aaa.bbb.ccc.eee." + long_data + long_data);
 }
 
 }  // namespace
