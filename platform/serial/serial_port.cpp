@@ -327,14 +327,23 @@ void SerialPort::PumpIn() {
       break;
     }
     line_failed_ = false;
-    for (ssize_t i = 0; i < r; ++i) {
-      uint8_t b = buf[i];
-      if (sw_flow_ && (b == kXon || b == kXoff)) {
-        xoff_got_ = b == kXoff;
-        continue;
+    if (sw_flow_) {
+      for (ssize_t i = 0; i < r; ++i) {
+        uint8_t b = buf[i];
+        if (b == kXon || b == kXoff) {
+          xoff_got_ = b == kXoff;
+          continue;
+        }
+        in_[(in_head_ + in_count_) % in_.size()] = b;
+        ++in_count_;
       }
-      in_[(in_head_ + in_count_) % in_.size()] = b;
-      ++in_count_;
+    } else {
+      // In at most two runs (the ring wraps once), not a division per byte.
+      const size_t tail = (in_head_ + in_count_) % in_.size();
+      const size_t first = std::min(static_cast<size_t>(r), in_.size() - tail);
+      std::copy_n(buf, first, &in_[tail]);
+      std::copy_n(buf + first, static_cast<size_t>(r) - first, &in_[0]);
+      in_count_ += static_cast<size_t>(r);
     }
     UpdateInputFlow();
     if (static_cast<size_t>(r) < std::min(room, sizeof buf)) break;
@@ -553,7 +562,10 @@ bool SerialPort::Write(const uint8_t* data, size_t n) {
     size_t room = out_.size() - out_count_;
     if (room > 0) {
       size_t take = std::min(room, n);
-      for (size_t i = 0; i < take; ++i) out_[(out_head_ + out_count_ + i) % out_.size()] = data[i];
+      const size_t tail = (out_head_ + out_count_) % out_.size();
+      const size_t first = std::min(take, out_.size() - tail);
+      std::copy_n(data, first, &out_[tail]);
+      std::copy_n(data + first, take - first, &out_[0]);
       out_count_ += take;
       data += take;
       n -= take;
