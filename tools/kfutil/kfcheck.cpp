@@ -577,10 +577,11 @@ bool ReadJournal(const ByteSource& journal, const FileInfo& info,
       return false;
     }
     if (!journal.ReadAt(at, std::span<uint8_t>(head, 4))) return true;
+    // A reader takes only the low byte of the key number.
     const int k = head[2];
-    if (k < 1 || k > info.key_count || head[3] != 0) {
-      sink.Add(Fmt("journal offset %ld: page image of key %d, which the file does not have", where,
-                   Le16(head + 2)));
+    if (k < 1 || k > info.key_count) {
+      sink.Add(
+          Fmt("journal offset %ld: page image of key %d, which the file does not have", where, k));
       return false;
     }
     const KeyInfo& key = info.keys[k - 1];

@@ -229,6 +229,83 @@ INSTANTIATE_TEST_SUITE_P(Table, KfcheckDamageTest, ::testing::ValuesIn(kDamages)
                            return name;
                          });
 
+// Journals for the sound file, built from the entry tables: the kind word,
+// then the entry as the replay reads it.
+std::vector<uint8_t> PageImage(uint8_t key_low, uint8_t key_high) {
+  // One item of key 1 (length 3): record 7, no child, key "007"; page 1.
+  std::vector<uint8_t> e(2 + 2 + 2 + 12 + 8, 0);
+  Put16(e, 0, 1);
+  e[2] = key_low;
+  e[3] = key_high;
+  Put32(e, 6, 7);
+  e[6 + 8] = 3;
+  std::copy_n("007", 3, e.begin() + 6 + 9);
+  Put32(e, 18, 1);  // page number, then the leftmost child 0
+  return e;
+}
+
+// A header image of key k whose fields are the sound file's as they stand,
+// `change` applied to the 26 image bytes.
+std::vector<uint8_t> HeaderImage(int16_t k, int32_t link,
+                                 void (*change)(std::vector<uint8_t>&) = nullptr) {
+  SoundFile f;
+  std::vector<uint8_t> image(26, 0);
+  if (k == 0) {
+    std::copy_n(f.data.begin(), 16, image.begin());
+    Put32(image, 16, 2);  // the key count as i32, then a 0 byte and 5 bytes of no meaning
+  } else {
+    std::copy_n(f.index.begin() + static_cast<long>(f.Offset(k)), 26, image.begin());
+  }
+  if (change != nullptr) change(image);
+  std::vector<uint8_t> e(34, 0);
+  Put16(e, 0, 1000);
+  Put16(e, 2, k);
+  std::copy(image.begin(), image.end(), e.begin() + 4);
+  Put32(e, 30, link);
+  return e;
+}
+
+struct JournalCase {
+  const char* name;
+  std::vector<uint8_t> entry;
+  const char* problem;  // null: the journal is read, one entry
+};
+
+const JournalCase kJournals[] = {
+    // Only the low byte of a page image's key number is taken.
+    {"KeyNumberHighByteIgnored", PageImage(1, 0x7F), nullptr},
+    {"PageImageOfNoKey", PageImage(3, 0), "page image of key 3"},
+    {"KeyHeaderImage", HeaderImage(1, -2), nullptr},
+    {"DataHeaderImageWithLink", HeaderImage(0, -1), nullptr},
+    {"KeyHeaderImageWithLink", HeaderImage(2, -1), nullptr},
+};
+
+class KfcheckJournalTest : public ::testing::TestWithParam<JournalCase> {};
+
+TEST_P(KfcheckJournalTest, ReadsWhatTheReplayTakesAndRefusesTheRest) {
+  SoundFile f;
+  MemorySource d(f.data), x(f.index);
+  FileInfo info;
+  std::vector<std::string> problems;
+  ASSERT_TRUE(ReadInfo({&d, &x, nullptr}, info, problems));
+  std::vector<uint8_t> bytes = {0};
+  bytes.insert(bytes.end(), GetParam().entry.begin(), GetParam().entry.end());
+  std::vector<JournalEntry> entries;
+  const bool read = ReadJournal(MemorySource(bytes), info, entries, problems);
+  if (GetParam().problem == nullptr) {
+    EXPECT_TRUE(read) << (problems.empty() ? "" : problems[0]);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].key, GetParam().entry[2]);
+    return;
+  }
+  EXPECT_FALSE(read);
+  ASSERT_FALSE(problems.empty());
+  EXPECT_THAT(problems[0], HasSubstr(GetParam().problem));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KfcheckJournalTest, ::testing::ValuesIn(kJournals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Random damage never crashes the checker (the sanitizer build watches this);
 // it reads every count and offset before it uses them.
 TEST(KfcheckTest, RandomDamageIsReportedNotFollowed) {
