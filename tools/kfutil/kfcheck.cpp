@@ -462,6 +462,49 @@ void CheckRecords(const KeyedFiles& files, const FileInfo& info, std::vector<Rec
   }
 }
 
+// A header image is a header as it stood before an operation: the file's own
+// record length, key count or page size, a sound chain head, and a chain link
+// only where the chain had a head.
+bool SoundHeaderImage(const JournalEntry& entry, const FileInfo& info, const std::string& what,
+                      Sink& sink) {
+  const uint8_t* h = entry.body.data();
+  const int32_t first_free = Le32(h);
+  const int32_t count = Le32(h + 8);
+  const int32_t size = Le32(h + 12);
+  if (entry.key == 0) {
+    if (size != info.record_length) {
+      sink.Add(
+          Fmt("%s: record length %d, the file's is %d", what.c_str(), size, info.record_length));
+      return false;
+    }
+    if (h[16] != info.key_count) {
+      sink.Add(Fmt("%s: key count %d, the file's is %d", what.c_str(), h[16], info.key_count));
+      return false;
+    }
+  } else {
+    const KeyInfo& key = info.keys[static_cast<size_t>(entry.key - 1)];
+    const int32_t root = Le32(h + 16);
+    const int32_t entries = Le32(h + 22);
+    if (size != key.page_size) {
+      sink.Add(Fmt("%s: page size %d, the key's is %d", what.c_str(), size, key.page_size));
+      return false;
+    }
+    if (count >= 0 && (root < 0 || root > count || entries < 0 || (root == 0) != (entries == 0))) {
+      sink.Add(Fmt("%s: root %d and %d entries do not fit pages 0 to %d", what.c_str(), root,
+                   entries, count));
+      return false;
+    }
+  }
+  if (!CheckChainHead(what, first_free, Le32(h + 4), count, sink)) return false;
+  if (entry.link != -2 &&
+      (first_free < 1 || (entry.link != -1 && (entry.link < 1 || entry.link > count)))) {
+    sink.Add(Fmt("%s: chain link %d for the chain head %d of numbers 1 to %d", what.c_str(),
+                 entry.link, first_free, count));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool MemorySource::ReadAt(int64_t offset, std::span<uint8_t> out) const {
@@ -567,6 +610,11 @@ bool ReadJournal(const ByteSource& journal, const FileInfo& info,
       }
       entry.body.assign(e + 4, e + 30);
       entry.link = Le32(e + 30);
+      if (!SoundHeaderImage(entry, info,
+                            Fmt("journal offset %ld: header image of key %d", where, entry.key),
+                            sink)) {
+        return false;
+      }
       entries.push_back(std::move(entry));
       at += 34;
       continue;

@@ -278,6 +278,26 @@ const JournalCase kJournals[] = {
     {"KeyHeaderImage", HeaderImage(1, -2), nullptr},
     {"DataHeaderImageWithLink", HeaderImage(0, -1), nullptr},
     {"KeyHeaderImageWithLink", HeaderImage(2, -1), nullptr},
+    {"KeyPageSizeNotTheKeys",
+     HeaderImage(1, -2, [](std::vector<uint8_t>& h) { Put32(h, 12, PageSize(4)); }),
+     "page size 812"},
+    {"RecordLengthNotTheFiles",
+     HeaderImage(0, -2, [](std::vector<uint8_t>& h) { Put32(h, 12, 33); }), "record length 33"},
+    {"KeyCountNotTheFiles", HeaderImage(0, -2, [](std::vector<uint8_t>& h) { Put32(h, 16, 3); }),
+     "key count 3"},
+    {"FreeChainHeadOutsideThePages",
+     HeaderImage(1, -2, [](std::vector<uint8_t>& h) { Put32(h, 0, 9); }),
+     "first free 9 is neither -1 nor within 1 to 4"},
+    {"RootOutsideThePages", HeaderImage(2, -2, [](std::vector<uint8_t>& h) { Put32(h, 16, 5); }),
+     "root 5"},
+    {"LinkWithoutAChainHead",
+     HeaderImage(1, 3,
+                 [](std::vector<uint8_t>& h) {
+                   Put32(h, 0, -1);
+                   Put32(h, 4, 0);
+                 }),
+     "chain link 3"},
+    {"LinkOutsideTheRecords", HeaderImage(0, 73), "chain link 73"},
 };
 
 class KfcheckJournalTest : public ::testing::TestWithParam<JournalCase> {};
