@@ -363,8 +363,10 @@ bool ReadInfoInto(const KeyedFiles& files, FileInfo& info, Sink& sink) {
     key.duplicates = kh[20];
     key.entries = Le32(kh + 22);
     key.section_offset = offset;
-    const int32_t rest = key.page_size - 6;
-    key.key_length = rest >= 0 && rest % kMaxItems == 0 ? rest / kMaxItems - 9 : 0;
+    // Widened: a damaged page size may be any 32-bit value.
+    const int64_t rest = int64_t{key.page_size} - 6;
+    key.key_length =
+        rest >= 0 && rest % kMaxItems == 0 ? static_cast<int32_t>(rest / kMaxItems - 9) : 0;
     if (key.key_length < 1 || key.key_length > kMaxKeyLength) {
       sink.Add(
           Fmt("key %d: page size %d is not 6 + 62 x (key length + 9) for a key length of 1 "
