@@ -76,15 +76,23 @@ void SetUpNames(Run& run, std::string_view name) {
   run.block_name = split.data + ";" + split.index;
 }
 
-// Deletes a file whose absence is as good as its deletion; the status is kept.
-void DeleteQuietly(std::string_view name) {
+// Runs a step whose failure matters to nothing after it; the status is kept.
+template <typename Step>
+void KeepingStatus(Step step) {
   const bool ok = IsamSuccess;
   const int16_t error = IsamError;
-  DosFileRef ref;
-  MakeDosFileRef(ref, name);
-  DeleteDosFile(ref);
+  step();
   IsamSuccess = ok;
   IsamError = error;
+}
+
+// Deletes a file whose absence is as good as its deletion; the status is kept.
+void DeleteQuietly(std::string_view name) {
+  KeepingStatus([name] {
+    DosFileRef ref;
+    MakeDosFileRef(ref, name);
+    DeleteDosFile(ref);
+  });
 }
 
 // Copies DATA.DAT to a save copy named apart (which may be on another drive)
@@ -176,7 +184,7 @@ void InstallExitStep() {
 }
 
 // Step 4: the save copy exists and is the source, or the run must not start.
-bool TakeSaveCopy(Run& run) {
+bool MoveDataAside(Run& run) {
   if (RenameDataToSave(run)) {
     run.data_replaced = true;
     return true;
@@ -191,6 +199,31 @@ bool TakeSaveCopy(Run& run) {
   if (!CopyDataToSave(run)) return false;
   run.data_replaced = true;
   return true;
+}
+
+// An opener that holds DATA.DAT (another process) would go on writing into
+// the moved file and, through its index, into the new one. The move aside
+// holds DATA.DAT's lock, so that such an opener refuses the run (10330) before
+// anything moves; a data file that cannot be opened is left to the move.
+bool HoldDataFile(const Run& run, DosFileRef& held) {
+  MakeDosFileRef(held, run.data_name);
+  if (!OpenDosFile(held)) {
+    ResetIsamStatus();
+    return true;
+  }
+  if (LockDosFile(held)) return true;
+  const int16_t error = IsamError;
+  CloseDosFile(held);
+  return Fail(error);
+}
+
+// Step 4 under DATA.DAT's lock; the lock goes before the create takes its own.
+bool TakeSaveCopy(Run& run) {
+  DosFileRef held;
+  if (!HoldDataFile(run, held)) return false;
+  const bool taken = MoveDataAside(run);
+  if (held.handle >= 0) KeepingStatus([&] { CloseDosFile(held); });
+  return taken;
 }
 
 bool WriteLogText(const DosFileRef& log, const uint8_t* bytes, size_t count) {

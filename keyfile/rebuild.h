@@ -8,7 +8,8 @@
 // text log NAME.MSG and taken out of the file.
 //
 // What the disk holds, whatever happens:
-// - Before the save copy exists, nothing has changed.
+// - Before the save copy exists, nothing has changed. A data file that an
+//   opener holds (another process) is refused with 10330 and stays as it is.
 // - Once it exists, a failed or aborted run, and a program that ends in the
 //   middle, leave NAME.SAV as the only copy of the data and no NAME.DAT, so
 //   that the next open reports the missing file and the rebuild is offered

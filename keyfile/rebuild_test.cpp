@@ -436,6 +436,29 @@ TEST_F(RebuildTest, RefusalsChangeNothing) {
   EXPECT_FALSE(fs::exists("F.SAV"));
 }
 
+// An opener that holds the file (another process, which the lock keeps out
+// the same way) would go on writing into the moved data file and into the
+// new index: the rebuild is refused and moves nothing.
+TEST_F(RebuildTest, RefusedWhileTheFileIsOpen) {
+  MakeFile(kFive);
+  FileBlock* held = nullptr;
+  OpenKeyedFile(held, "F");
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  Rebuild();
+  EXPECT_FALSE(IsamSuccess);
+  EXPECT_EQ(IsamError, kErrLocked);
+  EXPECT_EQ(Files(), "F.DAT F.IX");
+  RecordRef ref = 0;
+  const std::vector<uint8_t> r = Record(kLength, "FORD      D");
+  InsertRecord(held, ref, r);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  for (int16_t k = 1; k <= 2; ++k) InsertKey(held, k, ref, KeyString(BuildKey(r, k)));
+  CloseKeyedFile(held);
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(Problems(true), std::vector<std::string>{});
+  EXPECT_EQ(Records("F.DAT"), kFiveRecords + "|FORD      D");
+}
+
 TEST_F(RebuildTest, ProgressSeesEveryRecordOfBothPhases) {
   MakeFile({"DAVIS     A", "ADAMS     B", "DAVIS     C", "EVANS     A"}, {2});
   std::vector<std::string> calls;
