@@ -687,7 +687,10 @@ int RunBrowse(BrowseCall& c, int& row, uint8_t& command, const BrowseActionProc&
   }
   BrowseMouseOn = mouse;
   if (r) return r;
-  if (mouse) pc::ShowMouse();
+  if (mouse) {
+    pc::ShowMouse();
+    c.pointer_hidden = false;
+  }
   UpdateThumb(c);
 
   uint8_t cmd = command;
@@ -757,6 +760,7 @@ int BrowseIndex(FileBlock* fb, bool variable_records, int16_t k, const KeyString
   const bool pointer_was_visible = mouse && pc::MouseVisible();
   if (mouse) {
     pc::HideMouse();
+    c.pointer_hidden = true;
     if (BrowseBarShown) {
       SetScrollBarGeometry(c);
       DrawBrowseScrollBar(c);
@@ -780,6 +784,9 @@ int BrowseIndex(FileBlock* fb, bool variable_records, int16_t k, const KeyString
     if (c.Current().ref != 0) TakeCurrent(c);
   }
   screen.SetShape(shape);
+  // A browse that ended before its first view still owes the pointer the
+  // show of its own hide: the driver counts hides.
+  if (c.pointer_hidden) pc::ShowMouse();
   if (mouse && pc::MouseVisible() != pointer_was_visible) {
     if (pointer_was_visible)
       pc::ShowMouse();

@@ -40,6 +40,8 @@ struct BrowseCall {
   int thumb_row = 2, drawn_thumb = 0;
   uint16_t first_pos = 0, last_pos = 10000;
   bool thumb_jump = false;
+  // The browser's own hide of the pointer at the start, not yet undone.
+  bool pointer_hidden = false;
 
   BrowserRow& Current() { return row[BrowseCurrentRow]; }
 };

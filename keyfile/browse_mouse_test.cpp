@@ -170,6 +170,43 @@ TEST_F(BrowseMouseTest, PointerHiddenWhileRowsAreDrawnAndRestored) {
   EXPECT_FALSE(pc::MouseVisible());
 }
 
+TEST_F(BrowseMouseTest, HiddenPointerIsGivenBackAsItWasOnEveryPath) {
+  MakeFile(10);
+  // Browses that end before their first view: nothing in the range (found
+  // by the bounds or by the first load), and a key the block lacks.
+  struct Case {
+    const char* what;
+    bool bounds;
+    int16_t k;
+    int result;
+  } cases[] = {
+      {"an empty range, known bounds", true, 1, kBrowseEmpty},
+      {"an empty range", false, 1, kBrowseEmpty},
+      {"a key the block lacks", false, 3, kBrowseError},
+      {"a view shown", false, 1, kBrowseDone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BrowseKnownBounds = c.bounds;
+    pc::MouseReset();  // the pointer hidden, once
+    machine.PushKey(key::kEsc);
+    uint16_t length = 0;
+    int row = 0, offset = 0;
+    RecordRef ref = 0;
+    KeyString k;
+    uint8_t command = 0;
+    const KeyString low(c.result == kBrowseEmpty ? "X" : "");
+    EXPECT_EQ(BrowseIndex(fb, false, c.k, low, KeyString("\xFF"), 4, 20, row, offset, record,
+                          length, ref, k, command, nullptr, line_proc, row_proc),
+              c.result);
+    while (machine.PendingSteps() > 0) pc::FlushKeys();
+    EXPECT_FALSE(pc::MouseVisible());
+    // The caller's one show matches its one hide.
+    pc::ShowMouse();
+    EXPECT_TRUE(pc::MouseVisible());
+  }
+}
+
 TEST_F(BrowseMouseTest, ClickOnAnEmptyRowDoesNothing) {
   MakeFile(5);
   machine.PushClick(15, 10);
