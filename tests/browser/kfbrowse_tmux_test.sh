@@ -3,7 +3,8 @@
 # file of 1000 patients in a tmux pane; keys and mouse reports go in through
 # tmux, and after each the pane must show the right 20 entries of the key
 # (as kfutil dump lists them, read from the files without the engine) with
-# the marker on the highlighted row. Every wait is bounded; the terminal's
+# the marker on the highlighted row; on a file of 5 the lines must move
+# sideways together. Every wait is bounded; the terminal's
 # settings must be the same after the program ends.
 #   kfbrowse_tmux_test.sh PATH/TO/kfbrowse PATH/TO/kfutil
 set -u
@@ -26,14 +27,14 @@ cd "$work" || exit 1
 mapfile -t rows < <(awk -F'\t' '{ printf " %s  %7s\n", $1, $2 }' dump.txt)
 [ "${#rows[@]}" -eq 1000 ] || { echo "FAIL: dump lists ${#rows[@]} entries"; exit 1; }
 
-start() {
+start() {  # start [NAME]: kfbrowse on NAME (PATIENTS when not given)
   rm -f rc before after
   [ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null
   # A server of its own each time: a new session must not meet one going down.
   runs=$((runs + 1))
   sock="kfbrowse$$-$runs"
   tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work" \
-    "stty -g >before; '$kfbrowse' PATIENTS 2>err; echo \$? >rc; stty -g >after; sleep 60"
+    "stty -g >before; '$kfbrowse' ${1:-PATIENTS} 2>err; echo \$? >rc; stty -g >after; sleep 60"
 }
 
 # List rows 3..22 without the scroll bar in column 80.
@@ -51,13 +52,16 @@ expected() {  # expected FIRST HIGHLIGHTED: entries FIRST.. with the marker on r
 }
 
 wait_rows() {  # wait_rows WHAT FIRST HIGHLIGHTED: the list shows that within 20 s (a loaded machine is slow)
-  local want
-  want=$(expected "$2" "$3")
+  wait_list "$1: wanted entries $2.. with row $3 highlighted" "$(expected "$2" "$3")"
+}
+
+wait_list() {  # wait_list WHAT TEXT: the list rows read TEXT within 20 s
+  local want=$2
   for _ in $(seq 200); do
     [ "$(list_rows)" = "$want" ] && return 0
     sleep 0.1
   done
-  fail "$1: wanted entries $2.. with row $3 highlighted"
+  fail "$1"
   diff <(echo "$want") <(list_rows) | head -10 | sed 's/^/  | /'
   return 1
 }
@@ -110,6 +114,30 @@ start
 wait_rows "the first view again" 1 1
 key -l $'\x1c'
 wait_exit 255
+
+# A file shorter than the list: the lines move sideways together, the empty
+# rows below them notwithstanding.
+"$kfutil" gen SHORT 5 4 >/dev/null || { echo "FAIL: kfutil gen SHORT"; exit 1; }
+mapfile -t short < <("$kfutil" dump SHORT 1 | awk -F'\t' '{ printf "%s  %7s\n", $1, $2 }')
+shifted() {  # shifted OFFSET: the five entries from column OFFSET on, the first highlighted
+  local r marker=">"
+  for r in $(seq 0 19); do
+    if [ "$r" -lt 5 ]; then
+      echo "$marker${short[$r]:$1}" | sed 's/ *$//'
+      marker=" "
+    else
+      echo
+    fi
+  done
+}
+start SHORT
+wait_list "the short file" "$(shifted 0)"
+key Right Right
+wait_list "Right twice" "$(shifted 2)"
+key Left
+wait_list "then Left" "$(shifted 1)"
+key Escape
+wait_exit 0
 
 [ "$failures" -eq 0 ] && echo "all browser terminal checks passed"
 exit $((failures > 0))

@@ -57,10 +57,14 @@ void PatientLine(BrowserRow& row, int16_t, std::span<uint8_t> record, uint16_t) 
 }
 
 // A row: a marker in column 1 for the highlighted one, the line from
-// `offset` on in the columns 2..79.
+// `offset` on in the columns 2..79. A filled row keeps the offset within its
+// line; an empty one has no line to measure it by and leaves it alone.
 void DrawPatient(BrowserRow& row, int16_t, int n, int first_row, bool highlight, int& offset) {
-  offset = std::clamp(offset, 0, std::max<int>(0, static_cast<int>(row.line.size()) - 1));
-  std::string text = row.ref == 0 ? "" : row.line.substr(static_cast<size_t>(offset));
+  std::string text;
+  if (row.ref != 0) {
+    offset = std::clamp(offset, 0, std::max<int>(0, static_cast<int>(row.line.size()) - 1));
+    text = row.line.substr(static_cast<size_t>(offset));
+  }
   Line(first_row + n - 1, (highlight ? ">" : " ") + text, highlight ? kHighlightAttr : kTextAttr);
 }
 
