@@ -164,10 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"FromCKermit", Peer::kCKermit, false, 0, EdgeFiles()},
                       Case{"ToGkermit", Peer::kGkermit, true, 0, EdgeFiles()},
                       Case{"FromGkermit", Peer::kGkermit, false, 0, EdgeFiles()},
-                      Case{"ToCKermitThroughNoise", Peer::kCKermit, true, 0.0001, NoiseFiles()},
-                      Case{"FromCKermitThroughNoise", Peer::kCKermit, false, 0.0001, NoiseFiles()},
-                      Case{"ToGkermitThroughNoise", Peer::kGkermit, true, 0.0002, NoiseFiles()},
-                      Case{"FromGkermitThroughNoise", Peer::kGkermit, false, 0.0002, NoiseFiles()}),
+                      Case{"ToCKermitThroughNoise", Peer::kCKermit, true, 0.0003, NoiseFiles()},
+                      Case{"FromCKermitThroughNoise", Peer::kCKermit, false, 0.0003, NoiseFiles()},
+                      Case{"ToGkermitThroughNoise", Peer::kGkermit, true, 0.0003, NoiseFiles()},
+                      Case{"FromGkermitThroughNoise", Peer::kGkermit, false, 0.0003, NoiseFiles()}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.what; });
 
 // A receive from C-Kermit with a given sending command; the files land in

@@ -171,10 +171,12 @@ inline std::vector<std::string> CKermit(const std::string& tty, const std::strin
           tty,      "-b", "115200", "-C", CKermitSettings() + "," + action + ",exit"};
 }
 
-// The same as one shell command line for the line simulator ({pty} is its tty).
+// The same as one shell command line for the line simulator ({pty} is its
+// tty). Its console is kept off the line: C-Kermit reads its keyboard during a
+// transfer, and line bytes taken as keys cancel files (X) or the batch (Z).
 inline std::string CKermitShell(const std::string& action) {
   return "exec kermit -Y -H -B -l {pty} -b 115200 -C '" + CKermitSettings() + "," + action +
-         ",exit'";
+         ",exit' </dev/null >/dev/null";
 }
 
 inline bool OpenPort(SerialPort& port, const std::string& path) {
