@@ -55,27 +55,43 @@ void AppendCheck(int type, const uint8_t* data, size_t n, std::vector<uint8_t>& 
 
 size_t Encode(const uint8_t* src, size_t n, const Quoting& q, std::vector<uint8_t>& out,
               size_t limit) {
+  // Written through a pointer into room made once: this runs for every byte
+  // a transfer sends.
+  size_t w = out.size();
+  if (w >= limit) return 0;
+  out.resize(limit);
+  uint8_t* o = out.data();
   size_t i = 0;
-  uint8_t unit[8];
   while (i < n) {
     uint8_t b = src[i];
     size_t run = 1;
     if (q.rept) {
       while (i + run < n && run < 94 && src[i + run] == b) ++run;
     }
-    size_t k = EncodeOne(b, q, unit + 2);
+    uint8_t b7 = b & 0x7F;
+    bool plain = b7 >= 32 && b7 != 127 && b7 != q.qctl && !(q.qbin && (b7 == q.qbin || b7 != b)) &&
+                 !(q.rept && b7 == q.rept);
+    if (plain && run < 3) {
+      size_t fit = std::min(run, limit - w);
+      if (fit == 0) break;
+      for (size_t k = 0; k < fit; ++k) o[w++] = b;
+      i += fit;
+      continue;
+    }
+    uint8_t unit[4];
+    size_t k = EncodeOne(b, q, unit);
     if (run >= 3 || (run == 2 && k >= 2)) {
-      if (out.size() + k + 2 > limit) break;
-      out.push_back(q.rept);
-      out.push_back(ToChar(static_cast<int>(run)));
-      out.insert(out.end(), unit + 2, unit + 2 + k);
+      if (w + k + 2 > limit) break;
+      o[w++] = q.rept;
+      o[w++] = ToChar(static_cast<int>(run));
       i += run;
     } else {
-      if (out.size() + k > limit) break;
-      out.insert(out.end(), unit + 2, unit + 2 + k);
+      if (w + k > limit) break;
       ++i;
     }
+    for (size_t j = 0; j < k; ++j) o[w++] = unit[j];
   }
+  out.resize(w);
   return i;
 }
 
