@@ -118,7 +118,10 @@ bool Decode(const uint8_t* src, size_t n, const Quoting& q, std::vector<uint8_t>
       uint8_t c7 = c & 0x7F;
       if (c7 >= 63 && c7 <= 95) c = Ctl(c);
     }
-    out.insert(out.end(), static_cast<size_t>(count), static_cast<uint8_t>(c | high));
+    if (count == 1)
+      out.push_back(static_cast<uint8_t>(c | high));
+    else
+      out.insert(out.end(), static_cast<size_t>(count), static_cast<uint8_t>(c | high));
   }
   return true;
 }
