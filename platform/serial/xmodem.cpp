@@ -235,9 +235,11 @@ int Xmodem::ReceiveData(ReceivedFile* out, int64_t size, uint8_t invite) {
       return kStatusOk;
     }
     if (rc != kStatusOk) {
-      // Damaged or missing: a streaming transfer cannot repeat anything.
+      // Damaged or missing: a streaming transfer cannot repeat anything. A
+      // damaged block shows the sender streaming already, even before any
+      // block got through; only silence before the first block is asked again.
       CountError();
-      if (stream_ && started) return Cancel(kStatusStreamError);
+      if (stream_ && (started || rc == kStatusBadBlock)) return Cancel(kStatusStreamError);
       if (++errors >= retry_limit())
         return Cancel(rc == kStatusTimeout ? kStatusTimeout : kStatusTooManyErrors);
       if (rc == kStatusBadBlock) Purge(InBlockMs() / 4, block_wait_ms());

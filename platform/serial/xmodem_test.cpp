@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "platform/serial/crc.h"
 #include "platform/serial/testing/memory_line.h"
@@ -213,6 +214,75 @@ TEST(Xmodem, ReceiverFallsBackToTheChecksum) {
   EXPECT_EQ(rx.block_check(), BlockCheck::kChecksum);
   auto got = ReadFileOrDie(to / "sum.txt");
   EXPECT_EQ(std::string(got.begin(), got.begin() + 5), "hello");
+}
+
+// A block framed by hand as the protocol defines it, with its CRC-16 high
+// byte first; `damaged` spoils one data byte after the check was taken.
+std::vector<uint8_t> CrcFrame(uint8_t number, std::vector<uint8_t> data, bool damaged = false) {
+  std::vector<uint8_t> frame = {static_cast<uint8_t>(data.size() == 1024 ? 0x02 : 0x01), number,
+                                static_cast<uint8_t>(255 - number)};
+  uint16_t crc = Crc16(data.data(), data.size());
+  if (damaged) data[10] ^= 0x20;
+  frame.insert(frame.end(), data.begin(), data.end());
+  frame.push_back(static_cast<uint8_t>(crc >> 8));
+  frame.push_back(static_cast<uint8_t>(crc));
+  return frame;
+}
+
+// Reads until `want` arrives: false on a cancel (CAN) or after `ms` without it.
+bool Await(Line& line, uint8_t want, int ms = 2000) {
+  uint8_t b;
+  while (line.ReadByte(b, ms)) {
+    if (b == want) return true;
+    if (b == 0x18) return false;
+  }
+  return false;
+}
+
+// A streaming sender cannot repeat anything, so a damaged block is the end of
+// the transfer even when nothing good has come before it; the sender below
+// streams on as a streaming sender does and repeats its EOT until answered.
+TEST(Xmodem, AStreamingReceiverEndsAtTheFirstDamagedBlock) {
+  struct Case {
+    Kind kind;
+    bool damaged_header;  // else the first data block is damaged
+  } cases[] = {{Kind::kXmodem1KG, false}, {Kind::kYmodemG, true}, {Kind::kYmodemG, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damaged_header);
+    TempDir to;
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    WriteFile(to / "g.bin", old);
+    Transfers t(c.kind);
+    t.rx->SetReceiveDirectory(to.path());
+    bool received = true;
+    std::thread rx([&] { received = t.rx->Receive(to / "g.bin"); });
+    Line& peer = t.pair.a();
+    bool batch = c.kind == Kind::kYmodemG;
+    if (Await(peer, 'G') && batch) {
+      std::vector<uint8_t> header = YmodemHeader("g.bin", 2048, 0);
+      header.resize(128);
+      auto frame = CrcFrame(0, header, c.damaged_header);
+      peer.Write(frame.data(), frame.size());
+    }
+    if (!batch || Await(peer, 'G')) {
+      for (uint8_t n : {1, 2}) {
+        auto frame = CrcFrame(n, std::vector<uint8_t>(1024, n), n == 1 && !c.damaged_header);
+        peer.Write(frame.data(), frame.size());
+      }
+      const uint8_t eot = 0x04;
+      bool acked = false;
+      for (int i = 0; i < 3 && !acked; ++i) acked = peer.Write(&eot, 1) && Await(peer, 0x06, 500);
+      if (acked && batch && Await(peer, 'G')) {
+        auto frame = CrcFrame(0, std::vector<uint8_t>(128, 0));
+        peer.Write(frame.data(), frame.size());
+      }
+    }
+    rx.join();
+    EXPECT_FALSE(received);
+    EXPECT_EQ(t.rx->status_code(), kStatusStreamError);
+    EXPECT_EQ(ReadFileOrDie(to / "g.bin"), old);
+    EXPECT_EQ(to.List(), std::vector<std::string>{"g.bin"});
+  }
 }
 
 TEST(Xmodem, ProgressFieldsOfA1024ByteUpload) {

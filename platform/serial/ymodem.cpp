@@ -134,7 +134,9 @@ int Ymodem::ReceiveFiles(const std::string&) {
       // sending the empty header; every file before was whole.
       if (rc == kStatusTimeout && stream_ && !first) return result;
       if (rc == kStatusOk) rc = kStatusBadFileHeader;
-      if (stream_ && !first) return Cancel(kStatusStreamError);
+      // A streaming sender takes our next 'G' as the go for the data, so a
+      // damaged or wrong header cannot be asked for again.
+      if (stream_ && (!first || rc != kStatusTimeout)) return Cancel(kStatusStreamError);
       CountError();
       if (rc == kStatusBadBlock) Purge(250, block_wait_ms());
     }
