@@ -244,9 +244,11 @@ int Xmodem::ReceiveData(ReceivedFile* out, int64_t size, uint8_t invite) {
         return Cancel(rc == kStatusTimeout ? kStatusTimeout : kStatusTooManyErrors);
       if (rc == kStatusBadBlock) Purge(InBlockMs() / 4, block_wait_ms());
       if (!started) {
-        // Still asking the sender to begin: after a few tries for CRC fall
-        // back to the checksum (never while streaming, which needs the CRC).
-        if (++start_tries == kCrcTries && invite == 'C' && !streaming_ && !IsBatch()) {
+        // Still asking the sender to begin: after a few unanswered tries for
+        // CRC fall back to the checksum (never while streaming, which needs
+        // the CRC). A damaged block is an answer: the sender uses the CRC.
+        if (rc == kStatusTimeout && ++start_tries == kCrcTries && invite == 'C' && !streaming_ &&
+            !IsBatch()) {
           crc_ = false;
           SetBlockCheck(BlockCheck::kChecksum);
           invite = kNak;

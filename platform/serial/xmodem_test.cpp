@@ -285,6 +285,38 @@ TEST(Xmodem, AStreamingReceiverEndsAtTheFirstDamagedBlock) {
   }
 }
 
+// A damaged block answers the request for CRC as surely as a good one: the
+// sender is sending with CRC, and only silence makes the receiver fall back.
+TEST(Xmodem, DamagedFirstBlocksKeepTheCrc) {
+  TempDir to;
+  MemoryLinePair pair;
+  Xmodem rx(pair.b());
+  Quick(rx, 2);
+  bool ok = false;
+  std::thread t([&] { ok = rx.Receive(to / "crc.txt"); });
+  Line& peer = pair.a();
+  std::vector<uint8_t> data(128, 0x1A);
+  std::copy_n("hello", 5, data.begin());
+  uint8_t b;
+  ASSERT_TRUE(Await(peer, 'C'));
+  for (int i = 0; i < 4; ++i) {
+    auto frame = CrcFrame(1, data, i < 3);
+    peer.Write(frame.data(), frame.size());
+    if (i < 3) {
+      EXPECT_TRUE(peer.ReadByte(b, 5000));  // asked again
+    }
+  }
+  EXPECT_TRUE(Await(peer, 0x06));
+  peer.Write(reinterpret_cast<const uint8_t*>("\x04"), 1);
+  EXPECT_TRUE(Await(peer, 0x06));
+  t.join();
+  EXPECT_TRUE(ok) << rx.StatusText();
+  EXPECT_EQ(rx.ProtocolName(), "XmodemCRC");
+  std::vector<uint8_t> got;
+  EXPECT_TRUE(testing::ReadFile(to / "crc.txt", got));
+  EXPECT_EQ(got, data);
+}
+
 TEST(Xmodem, ProgressFieldsOfA1024ByteUpload) {
   TempDir from, to;
   WriteFile(from / "k.bin", RandomBytes(1024, 5));
