@@ -229,10 +229,20 @@ int Xmodem::ReceiveData(ReceivedFile* out, int64_t size, uint8_t invite) {
     if (rc == kStatusUserAbort) return Cancel(rc);
     if (rc == kStatusRemoteCancel || rc == kStatusLineFailed) return rc;
     if (rc == kStatusOk && eot) {
-      static const uint8_t kAckByte = kAck;
-      SendBytes(&kAckByte, 1);
-      line().DrainOutput();
-      return kStatusOk;
+      // A sender that has ended waits in silence for the answer to its EOT.
+      // Bytes after it mean a block whose start was lost, with a data byte
+      // 04h taken for the EOT: that block is damaged.
+      uint8_t more;
+      int after = ReadByte(more, InBlockMs() / 4);
+      if (after == kStatusUserAbort) return Cancel(after);
+      if (after == kStatusOk) {
+        rc = kStatusBadBlock;
+      } else {
+        static const uint8_t kAckByte = kAck;
+        SendBytes(&kAckByte, 1);
+        line().DrainOutput();
+        return kStatusOk;
+      }
     }
     if (rc != kStatusOk) {
       // Damaged or missing: a streaming transfer cannot repeat anything. A

@@ -317,6 +317,64 @@ TEST(Xmodem, DamagedFirstBlocksKeepTheCrc) {
   EXPECT_EQ(got, data);
 }
 
+// The next ACK, NAK or CAN from the receiver; 0 after `ms` without one.
+uint8_t AwaitAnswer(Line& line, int ms = 2000) {
+  uint8_t b;
+  while (line.ReadByte(b, ms)) {
+    if (b == 0x06 || b == 0x15 || b == 0x18) return b;
+  }
+  return 0;
+}
+
+// When a block's start is lost, the receiver looks for the next block among
+// its data; a data byte 04h there is not the end of the file, which the rest
+// of the block following it shows.
+TEST(Xmodem, ADataByteAfterALostBlockStartIsNotAnEot) {
+  struct Case {
+    Kind kind;
+    bool ok;  // else the streaming receive fails cleanly
+  } cases[] = {{Kind::kXmodem, true}, {Kind::kXmodem1KG, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    TempDir to;
+    const std::vector<uint8_t> old = {'o', 'l', 'd'};
+    WriteFile(to / "e.bin", old);
+    Transfers t(c.kind);
+    bool streaming = c.kind == Kind::kXmodem1KG;
+    size_t size = streaming ? 1024 : 128;
+    bool received = false;
+    std::thread rx([&] { received = t.rx->Receive(to / "e.bin"); });
+    Line& peer = t.pair.a();
+    std::vector<uint8_t> sent;
+    ASSERT_TRUE(Await(peer, streaming ? 'G' : 'C'));
+    for (uint8_t n = 1; n <= 3; ++n) {
+      std::vector<uint8_t> data(size, static_cast<uint8_t>('a' + n));
+      if (n == 3) data[1] = 0x04;
+      sent.insert(sent.end(), data.begin(), data.end());
+      auto frame = CrcFrame(n, data);
+      for (int attempt = 0; attempt < 4; ++attempt) {
+        bool lose_start = n == 3 && attempt == 0;
+        peer.Write(frame.data() + (lose_start ? 1 : 0), frame.size() - (lose_start ? 1 : 0));
+        if (streaming || AwaitAnswer(peer) == 0x06) break;
+      }
+    }
+    const uint8_t eot = 0x04;
+    for (int i = 0; i < 4; ++i) {
+      peer.Write(&eot, 1);
+      if (AwaitAnswer(peer, 500) == 0x06) break;
+    }
+    rx.join();
+    EXPECT_EQ(received, c.ok) << t.rx->StatusText();
+    if (c.ok) {
+      EXPECT_EQ(ReadFileOrDie(to / "e.bin"), sent);
+    } else {
+      EXPECT_EQ(t.rx->status_code(), kStatusStreamError);
+      EXPECT_EQ(ReadFileOrDie(to / "e.bin"), old);
+    }
+    EXPECT_EQ(to.List(), std::vector<std::string>{"e.bin"});
+  }
+}
+
 TEST(Xmodem, ProgressFieldsOfA1024ByteUpload) {
   TempDir from, to;
   WriteFile(from / "k.bin", RandomBytes(1024, 5));
