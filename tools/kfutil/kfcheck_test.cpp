@@ -229,6 +229,38 @@ INSTANTIATE_TEST_SUITE_P(Table, KfcheckDamageTest, ::testing::ValuesIn(kDamages)
                            return name;
                          });
 
+// What the format leaves free, and what an undone append leaves behind: a
+// row or a record past the counts that the undo restored.
+struct Allowance {
+  const char* name;
+  void (*apply)(SoundFile&);
+};
+
+const Allowance kAllowances[] = {
+    {"IndexRowPastTheLargestPageCount",
+     [](SoundFile& f) { f.index.resize(f.index.size() + f.RowSize(), 0x5A); }},
+    {"RecordPastTheRecordCount",
+     [](SoundFile& f) { f.data.resize(f.data.size() + SoundFile::kRecordLength, 0x33); }},
+    {"BytesAfterThePagesLastItem", [](SoundFile& f) { f.index[f.ItemAt(1, 3, 2)] = 0xEE; }},
+    {"ReservedByteOfAKeyHeader", [](SoundFile& f) { f.index[f.Offset(2) + 21] = 7; }},
+    {"KeyCountAboveItsLowByte", [](SoundFile& f) { f.data[17] = 1; }},
+    {"DuplicatesFlagOtherThanOne", [](SoundFile& f) { f.index[f.Offset(2) + 20] = 9; }},
+    {"FreedPageAfterItsLink", [](SoundFile& f) { f.index[f.PageAt(1, 4) + 4] = 0x77; }},
+    {"DeletedRecordAfterItsLink",
+     [](SoundFile& f) { f.data[SoundFile::kDeleted * SoundFile::kRecordLength + 4] = 0x44; }},
+};
+
+class KfcheckAllowanceTest : public ::testing::TestWithParam<Allowance> {};
+
+TEST_P(KfcheckAllowanceTest, IsSound) {
+  SoundFile f;
+  GetParam().apply(f);
+  EXPECT_THAT(f.Verify(), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KfcheckAllowanceTest, ::testing::ValuesIn(kAllowances),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Journals for the sound file, built from the entry tables: the kind word,
 // then the entry as the replay reads it.
 std::vector<uint8_t> PageImage(uint8_t key_low, uint8_t key_high) {
