@@ -538,13 +538,19 @@ std::vector<std::string> Verify(const KeyedFiles& files, const VerifyOptions& op
   }
   if (files.journal != nullptr && files.journal->Size() != 1) {
     std::vector<JournalEntry> entries;
-    if (ReadJournal(*files.journal, info, entries, problems)) {
+    if (!ReadJournal(*files.journal, info, entries, problems)) return problems;
+    // Without an image (a partial first entry, or only the end mark) the next
+    // open undoes nothing: the files stand as they are.
+    const auto images = std::count_if(entries.begin(), entries.end(), [](const JournalEntry& e) {
+      return e.kind != JournalEntry::kEnd;
+    });
+    if (images > 0) {
       problems.push_back(
-          Fmt("the journal holds %d entries of an interrupted operation (%ld "
+          Fmt("the journal holds %d images of an interrupted operation (%ld "
               "bytes); the next open replays them",
-              static_cast<int>(entries.size()), static_cast<long>(files.journal->Size())));
+              static_cast<int>(images), static_cast<long>(files.journal->Size())));
+      return problems;
     }
-    return problems;
   }
   Sink sink(problems);
   std::vector<Record> records;

@@ -358,6 +358,37 @@ TEST_P(KfcheckJournalTest, ReadsWhatTheReplayTakesAndRefusesTheRest) {
 INSTANTIATE_TEST_SUITE_P(Table, KfcheckJournalTest, ::testing::ValuesIn(kJournals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A journal beside the sound file: with an image in it the next open undoes
+// an operation, so the files as they stand are not the file; with none (a
+// partial first entry, or only the end mark) the open just cuts it.
+TEST(KfcheckTest, JournalWithImagesIsAnInterruptedOperation) {
+  struct Journal {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool sound;
+  };
+  std::vector<uint8_t> with_image = {0};
+  const std::vector<uint8_t> image = PageImage(1, 0);
+  with_image.insert(with_image.end(), image.begin(), image.end());
+  std::vector<uint8_t> image_then_end = with_image;
+  image_then_end.insert(image_then_end.end(), {0xD0, 0x07});
+  const Journal journals[] = {
+      {"one byte", {0}, true},
+      {"partial first entry", {0, 0x01, 0x00, 0x01}, true},
+      {"only the end mark", {0, 0xD0, 0x07}, true},
+      {"a page image", with_image, false},
+      {"a page image and the end mark", image_then_end, false},
+      {"kind 999", {0, 0xE7, 0x03}, false},
+  };
+  for (const Journal& j : journals) {
+    SCOPED_TRACE(j.name);
+    SoundFile f;
+    MemorySource d(f.data), x(f.index), dia(j.bytes);
+    const std::vector<std::string> problems = Verify({&d, &x, &dia});
+    EXPECT_EQ(problems.empty(), j.sound) << (problems.empty() ? "" : problems[0]);
+  }
+}
+
 // Random damage never crashes the checker (the sanitizer build watches this);
 // it reads every count and offset before it uses them.
 TEST(KfcheckTest, RandomDamageIsReportedNotFollowed) {
