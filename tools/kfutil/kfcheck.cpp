@@ -285,8 +285,8 @@ void CheckKey(const KeyedFiles& files, const FileInfo& info, int k,
                  static_cast<long>(walk.entries), key.entries));
   }
   if (options.records_indexed && walk.entries != info.live()) {
-    sink.Add(Fmt("key %d: %ld entries for %d live records", k, static_cast<long>(walk.entries),
-                 info.live()));
+    sink.Add(Fmt("key %d: %ld entries for %ld live records", k, static_cast<long>(walk.entries),
+                 static_cast<long>(info.live())));
   }
   int32_t lost = 0;
   int32_t first_lost = 0;

@@ -76,7 +76,8 @@ struct FileInfo {
   std::vector<KeyInfo> keys;  // keys[0] is key 1
   int64_t row_size = 0;       // S
   int32_t rows = 0;           // M, the largest page count
-  int32_t live() const { return record_count - free_count; }
+  // Widened: the counts of a damaged header may lie any distance apart.
+  int64_t live() const { return int64_t{record_count} - free_count; }
 };
 
 // Reads the data header and the key headers and derives the geometry.

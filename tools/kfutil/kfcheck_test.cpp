@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -126,6 +127,19 @@ TEST(KfcheckTest, SoundFileVerifiesAndReads) {
   EXPECT_EQ(refs[35], 72);
   EXPECT_EQ(refs[36], 1);
   EXPECT_EQ(refs[38], 7);  // record 5 is deleted
+}
+
+// The live count of a damaged header is the difference of what it holds,
+// however far apart the two counts lie.
+TEST(KfcheckTest, LiveCountOfAnyHeader) {
+  SoundFile f;
+  Put32(f.data, 8, INT32_MIN);  // record count
+  Put32(f.data, 4, 1);          // free count
+  MemorySource d(f.data), x(f.index);
+  FileInfo info;
+  std::vector<std::string> problems;
+  EXPECT_FALSE(ReadInfo({&d, &x, nullptr}, info, problems));
+  EXPECT_EQ(info.live(), int64_t{INT32_MIN} - 1);
 }
 
 struct Damage {

@@ -57,7 +57,7 @@ int Stat(const char* name) {
   std::printf("key count      %d\n", info.key_count);
   std::printf("record count   %d\n", info.record_count);
   std::printf("free count     %d\n", info.free_count);
-  std::printf("live count     %d\n", info.live());
+  std::printf("live count     %ld\n", static_cast<long>(info.live()));
   std::printf("unclean        %d\n", info.unclean);
   for (size_t i = 0; i < info.keys.size(); ++i) {
     const kfcheck::KeyInfo& k = info.keys[i];
