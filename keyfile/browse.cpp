@@ -213,14 +213,6 @@ int EndOfFill() {
   return kBrowseDone;
 }
 
-bool BelowLow(const BrowseCall& c, const KeyString& key) {
-  return key.view().substr(0, c.low.length) < c.low.view();
-}
-
-bool InRange(const BrowseCall& c, const KeyString& key) {
-  return !BelowLow(c, key) && key.view().substr(0, c.high.length) <= c.high.view();
-}
-
 void SetRow(BrowserRow& row, RecordRef ref, const KeyString& key) {
   row = BrowserRow{};
   row.key = key;
@@ -731,6 +723,14 @@ int RunBrowse(BrowseCall& c, int& row, uint8_t& command, const BrowseActionProc&
 }  // namespace
 
 ui::PackedKeyTable BrowseCommandTable(200, kInitialBindings);
+
+bool BelowLow(const BrowseCall& c, const KeyString& key) {
+  return key.view().substr(0, c.low.length) < c.low.view();
+}
+
+bool InRange(const BrowseCall& c, const KeyString& key) {
+  return !BelowLow(c, key) && key.view().substr(0, c.high.length) <= c.high.view();
+}
 
 int FindRangeEnds(BrowseCall& c, KeyString& first_key, RecordRef& first_ref, KeyString& last_key,
                   RecordRef& last_ref) {

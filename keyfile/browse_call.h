@@ -46,6 +46,9 @@ struct BrowseCall {
   BrowserRow& Current() { return row[BrowseCurrentRow]; }
 };
 
+// Whether a key lies in the range, and whether it lies before it.
+bool InRange(const BrowseCall& c, const KeyString& key);
+bool BelowLow(const BrowseCall& c, const KeyString& key);
 // Finds the range's first and last entries (key and record): 0, or 1 when
 // the range is empty, or 2 on an engine error.
 int FindRangeEnds(BrowseCall& c, KeyString& first_key, RecordRef& first_ref, KeyString& last_key,

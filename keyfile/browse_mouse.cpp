@@ -59,7 +59,17 @@ uint8_t JumpTo(BrowseCall& c, int row) {
   RecordRef ref = 0;
   KeyAtPosition(c.fb, c.k, static_cast<uint16_t>(std::clamp<int64_t>(position, 0, 0xFFFF)),
                 BrowsePositionScale, key, ref);
-  const bool found = IsamSuccess;
+  bool found = IsamSuccess;
+  if (found && !InRange(c, key)) {
+    // A place of the whole key outside the range: the range's nearest end,
+    // for the view cannot be read from a key beyond it.
+    KeyString first_key, last_key;
+    RecordRef first_ref = 0, last_ref = 0;
+    const bool below = BelowLow(c, key);
+    found = FindRangeEnds(c, first_key, first_ref, last_key, last_ref) == kBrowseDone;
+    key = below ? first_key : last_key;
+    ref = below ? first_ref : last_ref;
+  }
   ResetIsamStatus();
   if (!found) return kBrowseClick;
   c.key = key;

@@ -127,6 +127,36 @@ TEST_F(BrowseMouseTest, ACellJumpsToItsPlaceInTheKey) {
   EXPECT_EQ(drawn[5], want.str().substr(0, 5));
 }
 
+TEST_F(BrowseMouseTest, ACellOutsideTheRangeJumpsToItsNearestEnd) {
+  // The bar spans the whole key; the range holds entries 50..100 of 200.
+  MakeFile(200);
+  BrowseBarRelative = false;
+  struct Case {
+    const char* what;
+    int row;
+    int first, last, highlighted;
+  } cases[] = {
+      {"a cell before the range", 6, 50, 69, 1},
+      {"a cell after the range", 21, 81, 100, 20},
+  };
+  for (bool bounds : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + std::string(bounds ? ", known bounds" : ""));
+      BrowseKnownBounds = bounds;
+      BrowseStart s = Start(60, 5);
+      s.low = KeyString(EntryKey(50));
+      s.high = KeyString(EntryKey(100));
+      machine.PushClick(c.row, 80);
+      machine.PushKey(key::kEsc);
+      const BrowseEnd end = Browse(s);
+      EXPECT_EQ(end.result, kBrowseDone);
+      EXPECT_EQ(Shown(), Window(c.first, c.last));
+      EXPECT_EQ(highlighted, c.highlighted);
+      while (machine.PendingSteps() > 0) pc::FlushKeys();
+    }
+  }
+}
+
 TEST_F(BrowseMouseTest, ThumbFollowsTheHighlight) {
   MakeFile(200);
   machine.PushKey(key::kEsc);
