@@ -169,7 +169,7 @@ PacketReader::Result PacketReader::Feed(uint8_t byte) {
       return Result::kNone;
     }
     case State::kSeq:
-      if (UnChar(byte) > 63) break;
+      if (UnChar(byte) < 0 || UnChar(byte) > 63) break;
       packet_.seq = static_cast<uint8_t>(UnChar(byte));
       state_ = State::kType;
       return Result::kNone;
@@ -178,11 +178,11 @@ PacketReader::Result PacketReader::Feed(uint8_t byte) {
       state_ = long_form_ ? State::kLenX1 : State::kBody;
       return Result::kNone;
     case State::kLenX1:
-      if (UnChar(byte) > 94) break;
+      if (UnChar(byte) < 0 || UnChar(byte) > 94) break;
       state_ = State::kLenX2;
       return Result::kNone;
     case State::kLenX2:
-      if (UnChar(byte) > 94) break;
+      if (UnChar(byte) < 0 || UnChar(byte) > 94) break;
       body_len_ = static_cast<size_t>(UnChar(raw_[3]) * 95 + UnChar(byte));
       if (body_len_ == 0 || body_len_ > kMaxLongBody) break;
       state_ = State::kHCheck;

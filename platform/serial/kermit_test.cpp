@@ -108,6 +108,9 @@ TEST(KermitPacket, ReaderRefusesDamageAndResynchronises) {
       {"the wrong block check kind", good, 1, 1, 0},
       {"an S with check 1 while 3 is agreed", "\x01# S8", 3, 0, 1},
       {"a D with check 1 while 3 is agreed", "\x01# D)", 3, 1, 0},
+      // a control character is never a sequence number or a length digit
+      {"a control character as the sequence number", "\x01#\x1eY<", 1, 1, 0},
+      {"a control character in a long length", "\x01 !D!\x1f(", 3, 1, 0},
   };
   for (const Case& c : cases) {
     PacketReader reader;
