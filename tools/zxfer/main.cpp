@@ -73,16 +73,32 @@ const char* CheckName(serial::BlockCheck c) {
   return i < 6 ? kNames[i] : "";
 }
 
+// A file name as harmless text: a name the peer chose may hold terminal
+// controls, which are written as \xNN instead of reaching the terminal.
+std::string Printable(const std::string& name) {
+  std::string out;
+  for (unsigned char c : name) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 std::string StatusLine(serial::Transfer& t) {
   char buf[512];
   std::snprintf(buf, sizeof buf,
                 "%s %s file=%s size=%lld done=%lld remaining=%lld block=%u blocks=%u "
                 "errors=%u/%u est=%us status=%d %s",
-                t.ProtocolName().c_str(), CheckName(t.block_check()), t.file_name().c_str(),
-                static_cast<long long>(t.file_size()), static_cast<long long>(t.bytes_done()),
-                static_cast<long long>(t.bytes_remaining()), t.block_size(), t.blocks_done(),
-                t.block_errors(), t.total_errors(), t.EstimateSeconds(t.bytes_remaining()),
-                t.status_code(), t.StatusText().c_str());
+                t.ProtocolName().c_str(), CheckName(t.block_check()),
+                Printable(t.file_name()).c_str(), static_cast<long long>(t.file_size()),
+                static_cast<long long>(t.bytes_done()), static_cast<long long>(t.bytes_remaining()),
+                t.block_size(), t.blocks_done(), t.block_errors(), t.total_errors(),
+                t.EstimateSeconds(t.bytes_remaining()), t.status_code(), t.StatusText().c_str());
   return buf;
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/serial/testing/peer_harness.h"
 #include "platform/serial/testing/temp_dir.h"
@@ -52,6 +54,38 @@ TEST(Zxfer, ExitsZeroOnlyForACompletedTransfer) {
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     PeerProcess zxfer(argv, "", dir.path());
     EXPECT_EQ(zxfer.Wait(30000), c.exit) << c.args[c.args.size() > 3 ? 1 : 0];
+  }
+}
+
+// The status lines carry the names the peer sent; a name made of terminal
+// controls must reach the screen as harmless text, not as the controls.
+TEST(Zxfer, PrintsAPeerNameWithoutItsControlBytes) {
+  if (!serial::testing::HavePrograms({"socat", "sh"})) GTEST_SKIP() << "socat missing";
+  TempDir dir;
+  SocatPair pty(dir.path());
+  ASSERT_TRUE(pty.ok());
+  const std::string name = "a\x1b]0;owned\x07\x1b[2Jb.txt";
+  serial::testing::WriteFile(dir / name, {'x'});
+  std::filesystem::create_directory(dir / "in");
+  PeerProcess rx({"sh", "-c",
+                  std::string("exec ") + ZXFER_PATH + " --wait 36 --dir in recv ymodem " + pty.b() +
+                      " > rx.out"},
+                 "", dir.path());
+  PeerProcess tx({"sh", "-c",
+                  std::string("exec ") + ZXFER_PATH + " --wait 36 send ymodem " + pty.a() +
+                      " 'a*.txt' > tx.out"},
+                 "", dir.path());
+  EXPECT_EQ(tx.Wait(60000), 0) << tx.Log();
+  EXPECT_EQ(rx.Wait(60000), 1) << rx.Log();
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "in"));
+  for (const char* out : {"rx.out", "tx.out"}) {
+    std::ifstream f(dir / out, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(f), {}};
+    EXPECT_NE(text.find("file="), std::string::npos) << out;
+    for (char c : text) {
+      bool control = static_cast<unsigned char>(c) < 0x20 && c != '\n';
+      ASSERT_FALSE(control) << out << ": " << text;
+    }
   }
 }
 
