@@ -85,7 +85,9 @@ int ReceivedFile::Open(const std::string& dir, const std::string& name) {
       Discard();
       return kStatusFileCreateFailed;
     }
-    if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    // The permissions, never the set-ID bits: those do not survive a write
+    // into the file either.
+    if (S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
   }
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temp_name_ = ".zebrecv-" + std::to_string(getpid()) + "-" + std::to_string(temp_counter++);

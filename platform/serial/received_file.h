@@ -11,7 +11,8 @@
 // - A name the peer sent decides nothing but a base name in the receive
 //   directory (SafeReceiveName); the practice's own files are refused.
 // - A new file is owner-only (received files may hold patient data); a
-//   replaced file keeps the mode of the file it replaces.
+//   replaced file keeps the permissions of the file it replaces, without
+//   its set-user-ID and set-group-ID bits.
 #pragma once
 
 #include <cstddef>

@@ -85,6 +85,19 @@ TEST(ReceivedFile, CommitReplacesTheTargetAndKeepsItsMode) {
   EXPECT_EQ(st.st_mtime, 1000000000);
 }
 
+// Writing into a set-user-ID or set-group-ID file clears those bits; a
+// replacement with the peer's data must not carry them over either.
+TEST(ReceivedFile, AReplacedFileLosesSetIdBits) {
+  TempDir dir;
+  WriteFile(dir / "tool", kOld);
+  ASSERT_EQ(chmod((dir / "tool").c_str(), 06755), 0);
+  ReceivedFile f;
+  ASSERT_EQ(f.OpenPeerNamed(dir.path(), "tool"), kStatusOk);
+  ASSERT_EQ(f.Write(kNew.data(), kNew.size()), kStatusOk);
+  ASSERT_EQ(f.Commit(), kStatusOk);
+  EXPECT_EQ(ModeOf(dir / "tool"), 0755u);
+}
+
 TEST(ReceivedFile, ANewFileIsOwnerOnly) {
   TempDir dir;
   ReceivedFile f;
