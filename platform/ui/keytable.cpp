@@ -67,6 +67,8 @@ bool PackedKeyTable::Add(uint8_t command, uint8_t key_count, pc::KeyWord first,
   std::vector<uint8_t> keys;
   AppendKeyBytes(first, keys);
   if (key_count == 2) AppendKeyBytes(second, keys);
+  // Stored, such a sequence would read as a disabled entry and never match.
+  if (Disabled(keys)) return false;
 
   size_t equal = bytes_.size(), free_slot = bytes_.size();
   bool clash = false;

@@ -37,7 +37,8 @@ class PackedKeyTable {
   // added after the last entry while the entry and the end mark fit. False
   // when nothing was stored: a key count other than 1 or 2, a sequence that
   // begins an existing entry or begins with one, command 0 for a sequence not
-  // in the table, or no room.
+  // in the table, key bytes all FFh (the mark of a disabled entry), or no
+  // room.
   bool Add(uint8_t command, uint8_t key_count, pc::KeyWord first, pc::KeyWord second);
 
   enum class Match { kNone, kPrefix, kFull };

@@ -77,6 +77,9 @@ TEST(PackedKeyTable, AddRebindsDisablesAndRefuses) {
       {"the beginning of an entry", 7, 1, key::kCtrlQ, 0, false},
       {"a sequence beginning with an entry", 7, 2, key::kCtrlC, key::kF2, false},
       {"command 0 for a sequence not in the table", 0, 1, key::kF9, 0, false},
+      // Key bytes all FFh mark a disabled entry, which never matches.
+      {"the character FFh", 7, 1, 0x00FF, 0, false},
+      {"the character FFh twice", 7, 2, 0x00FF, 0x00FF, false},
       {"a new extended key", 30, 1, key::kF2, 0, true},
       {"a new two-key sequence", 31, 2, key::kCtrlK, key::kCtrlB, true},
       {"an existing key, new command", 20, 1, key::kF1, 0, true},
