@@ -263,6 +263,25 @@ TEST_F(BlocksTest, CreateRefusals) {
   }
 }
 
+// A journal left from an earlier file goes with the create; one that cannot
+// be removed fails the create rather than being replayed onto the new file.
+TEST_F(BlocksTest, CreateRemovesAStaleJournalOrFails) {
+  FileBlock* f = nullptr;
+  WriteBytes("S.DIA", {0x01, 0x02});
+  CreateKeyedFile(f, "S", 21, 1, Keys({{3, 0}}));
+  ASSERT_TRUE(IsamSuccess);
+  EXPECT_FALSE(std::filesystem::exists("S.DIA"));
+  CloseKeyedFile(f);
+
+  std::filesystem::create_directory("T.DIA");
+  std::filesystem::create_directory("T.DIA/keep");
+  CreateKeyedFile(f, "T", 21, 1, Keys({{3, 0}}));
+  EXPECT_FALSE(IsamSuccess);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_FALSE(std::filesystem::exists("T.DAT"));
+  EXPECT_FALSE(std::filesystem::exists("T.IX"));
+}
+
 TEST_F(BlocksTest, FilesAreCreatedForTheOwnerOnly) {
   FileBlock* f = nullptr;
   CreateKeyedFile(f, "M", 21, 1, Keys({{3, 0}}));

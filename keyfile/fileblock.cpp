@@ -97,6 +97,13 @@ void Discard(FileBlock*& b, int descriptor_count, int16_t code, bool delete_file
   Fail(code);
 }
 
+bool DeleteStaleJournal(FileBlock& b) {
+  if (DeleteDosFile(b.journal)) return true;
+  if (IsamError != kErrFileNotFound) return false;
+  ResetIsamStatus();
+  return true;
+}
+
 void SetUpNames(FileBlock& b, std::string_view name) {
   const SplitName split = SplitFileBlockName(name);
   MakeDosFileRef(b.data_file, ForceExtension(split.data, "DAT"));
@@ -305,7 +312,6 @@ void CreateKeyedFile(FileBlock*& block, std::string_view name, int32_t record_le
     return;
   }
   SetUpNames(*b, name);
-  DeleteQuietly(b->journal.name);
   if (ArenaMaxAvail() < (key_count + 1) * kDescriptorBytesCreate) {
     FreeBlock(b, 0);
     Fail(kErrNoHeapDescriptorsCreate);
@@ -319,6 +325,14 @@ void CreateKeyedFile(FileBlock*& block, std::string_view name, int32_t record_le
     return;
   }
   b->key_count = static_cast<uint8_t>(key_count);
+  // A journal left from an earlier file of this name would be replayed onto
+  // the new one at its next open. It goes only once the lock is ours (another
+  // opener's journal is never touched), and a create that cannot remove it
+  // fails.
+  if (!DeleteStaleJournal(*b)) {
+    Discard(b, 0, IsamError, true);
+    return;
+  }
   if (key_count >= 1) {
     if (!CreateDosFile(b->index_file)) {
       Discard(b, 0, IsamError, true);
