@@ -654,7 +654,15 @@ int RunAction(BrowseCall& c, const BrowseActionProc& action, uint8_t& cmd, uint8
 int RunBrowse(BrowseCall& c, int& row, uint8_t& command, const BrowseActionProc& action) {
   if (row < 0 || row > c.rows) row = 0;
   if (!InRange(c, c.key)) {
-    c.key = BelowLow(c, c.key) ? c.low : c.high;
+    // Above the range, the start is its last entry: the high key padded as
+    // for End, so that a high key shorter than the keys still takes in every
+    // key it begins.
+    if (BelowLow(c, c.key)) {
+      c.key = c.low;
+    } else {
+      c.key = PaddedHigh(c.high);
+      c.ref = kTopRef;
+    }
     row = 0;
   }
   c.scroll =

@@ -52,6 +52,9 @@ TEST_F(BrowseScenario, ViewsAfterKeys) {
   BrowseStart above_high;
   above_high.key = KeyString("K9999");
   above_high.high = KeyString("K0290");
+  // A high key shorter than the keys takes in every key it begins.
+  BrowseStart above_short_high = above_high;
+  above_short_high.high = KeyString("K02");
   BrowseStart below_low;
   below_low.key = KeyString("A");
   below_low.low = KeyString("K0100");
@@ -158,6 +161,15 @@ TEST_F(BrowseScenario, ViewsAfterKeys) {
       {"a key above the high key starts from the high key",
        50,
        above_high,
+       false,
+       0,
+       {},
+       10,
+       29,
+       20},
+      {"a key above a short high key starts from the last entry it takes in",
+       50,
+       above_short_high,
        false,
        0,
        {},
