@@ -315,16 +315,30 @@ TEST_F(BlocksTest, CreateRemovesAStaleJournalOrFails) {
   EXPECT_FALSE(std::filesystem::exists("T.IX"));
 }
 
+// Also over files of wider modes that stood there before.
 TEST_F(BlocksTest, FilesAreCreatedForTheOwnerOnly) {
-  FileBlock* f = nullptr;
-  CreateKeyedFile(f, "M", 21, 1, Keys({{3, 0}}));
-  CloseKeyedFile(f);
-  OpenKeyedFileJournaled(f, "M");
-  for (const char* name : {"M.DAT", "M.IX", "M.DIA"}) {
-    const auto perms = std::filesystem::status(name).permissions();
-    EXPECT_EQ(perms & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
-        << name;
+  const std::filesystem::perms owner_only =
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+  for (bool existing : {false, true}) {
+    if (existing) {
+      for (const char* name : {"M.DAT", "M.IX", "M.DIA"}) {
+        std::filesystem::remove(name);
+        WriteBytes(name, {0});
+        std::filesystem::permissions(name, std::filesystem::perms(0666));
+      }
+      std::filesystem::permissions("M.IX", std::filesystem::perms(06640));
+    }
+    FileBlock* f = nullptr;
+    CreateKeyedFile(f, "M", 21, 1, Keys({{3, 0}}));
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    CloseKeyedFile(f);
+    OpenKeyedFileJournaled(f, "M");
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    for (const char* name : {"M.DAT", "M.IX", "M.DIA"}) {
+      const auto perms = std::filesystem::status(name).permissions();
+      EXPECT_EQ(perms & std::filesystem::perms::mask, owner_only) << name << " " << existing;
+    }
+    CloseKeyedFile(f);
   }
 }
 
