@@ -88,6 +88,14 @@ uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got);
 // writes nothing; cutting the file is DosTruncate.
 uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put);
 
+// DOS's verify-after-write switch (functions 2Eh and 54h), off at start. While
+// it is on, each write to a regular file is forced to the disk, read back and
+// compared before DosWrite returns; a flush, read-back or compare that fails
+// is DOS 29 (write fault), the bytes written staying in the file. Writes to
+// devices, pipes and terminals are not verified, as DOS verifies only disks.
+void DosSetVerify(bool on);
+bool DosVerify();
+
 // Moves the file position; `position` is the new one. DOS 25 for a position
 // outside 0..2^31-1, DOS 1 for an unknown origin.
 uint16_t DosSeek(int handle, int32_t offset, uint8_t origin, uint32_t& position);
