@@ -20,6 +20,7 @@ enum class DosFault : uint8_t {
   kShortWrite,     // the write moves half its count (rounded down) and says so
   kIoError,        // the call fails with EIO (DOS 31) and has no effect
   kDriveNotReady,  // the call fails with DOS 21 and raises the not-ready condition
+  kKill,           // the process is killed (SIGKILL) before the call has any effect
 };
 
 // Arms `fault` for call number `call` (1 = the next call) and restarts the count.
