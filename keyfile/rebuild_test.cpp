@@ -477,6 +477,16 @@ TEST_F(RebuildTest, ProgressSeesEveryRecordOfBothPhases) {
                                              "1/3/2/EVANS", "2/1/1/DAVIS", "2/3/2/EVANS"}));
 }
 
+TEST_F(RebuildTest, TheRebuiltPairIsOwnerOnly) {
+  MakeFile({"DAVIS     A"});
+  for (const char* name : {"F.DAT", "F.IX"}) fs::permissions(name, fs::perms(0640));
+  Rebuild();
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  for (const char* name : {"F.DAT", "F.IX"}) {
+    EXPECT_EQ(fs::status(name).permissions() & fs::perms::mask, fs::perms(0600)) << name;
+  }
+}
+
 // The worker reorganises: records of another length, through the caller's
 // convert routine, which may leave records out.
 TEST_F(RebuildTest, WorkerConvertsToANewRecordLength) {

@@ -129,6 +129,12 @@ TEST_F(RecordsTest, AppendOnAFullDiskGivesTheNumberBack) {
   InsertRecord(f_, ref, Record(kLength, "b"));
   EXPECT_EQ(IsamError, kErrShortWrite);
   EXPECT_EQ(LiveRecordCount(f_), 1);
+  // A change given back whole is no change: the file closes clean.
+  CloseKeyedFile(f_);
+  EXPECT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(FileBytes("R.DAT")[20], 0);
+  OpenKeyedFile(f_, "R");
+  ASSERT_TRUE(IsamSuccess) << IsamError;
   EXPECT_EQ(Insert("c"), 2);
 }
 
