@@ -293,7 +293,7 @@ PagePin FetchPage(FileBlock& b, int32_t page, int k) {
   }
   const KeyDescriptor& d = b.descriptors[k];
   if (page < 1 || page > d.count) {
-    Fail(kErrDamaged);
+    FailDamaged(b);
     return {};
   }
   int i = Lookup(b.id, k, page);
@@ -301,9 +301,13 @@ PagePin FetchPage(FileBlock& b, int32_t page, int k) {
     i = TakeScratchBuffer();
     if (i < 0) return {};
     uint8_t* image = cache.buffers[i].image;
-    if (!ReadFileAt(b.index_file, SlotPosition(b, k, page), d.size, image)) return {};
+    if (!ReadFileAt(b.index_file, SlotPosition(b, k, page), d.size, image)) {
+      // A page the header counts lies beyond the end of the index file.
+      if (IsamError == kErrShortRead) b.damaged = true;
+      return {};
+    }
     if (!ValidPage(image, d.key_length, d.count)) {
-      Fail(kErrDamaged);
+      FailDamaged(b);
       return {};
     }
     Own(i, b, k, page);

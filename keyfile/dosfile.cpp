@@ -83,9 +83,12 @@ void MakeDosFileRef(DosFileRef& ref, std::string_view name) {
 bool CreateDosFile(DosFileRef& ref) {
   if (!NameUsable(ref)) return false;
   int handle = -1;
-  const uint16_t dos = pc::DosCreate(NameOf(ref), 0, handle, pc::Privacy::kPrivate);
+  uint16_t dos = pc::DosCreate(NameOf(ref), 0, handle, pc::Privacy::kPrivate);
+  // A file truncated in place keeps its mode; the engine's files hold patient
+  // data and are owner-only whatever stood there before.
+  if (dos == pc::kDosOk) dos = pc::DosMakeOwnerOnly(handle);
   if (!Outcome(dos, kFnCreate, kCreateErrors)) {
-    if (dos == pc::kDosOk) pc::DosClose(handle);
+    if (handle >= 0) pc::DosClose(handle);
     return false;
   }
   ref.handle = static_cast<int16_t>(handle);
@@ -104,7 +107,10 @@ bool CreateLockedDosFile(DosFileRef& ref) {
   } else {
     ref.handle = static_cast<int16_t>(handle);
   }
-  if (LockDosFile(ref) && TruncateDosFile(ref)) return true;
+  if (LockDosFile(ref) && TruncateDosFile(ref) &&
+      Outcome(pc::DosMakeOwnerOnly(ref.handle), kFnCreate, kCreateErrors)) {
+    return true;
+  }
   handle = ref.handle;
   pc::DosClose(handle);
   ref.handle = -1;

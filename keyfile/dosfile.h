@@ -29,9 +29,10 @@ bool CheckCriticalError();
 // A closed ref for `name`.
 void MakeDosFileRef(DosFileRef& ref, std::string_view name);
 
-bool CreateDosFile(DosFileRef& ref);  // an existing file is truncated; created 0600
+bool CreateDosFile(DosFileRef& ref);  // an existing file is truncated; 0600 either way
 // Creates (or truncates) a data file and takes its exclusive lock first, so
-// that a file another opener holds is refused (10330), never truncated.
+// that a file another opener holds is refused (10330), never truncated. The
+// file is owner-only afterwards, as CreateDosFile makes it.
 bool CreateLockedDosFile(DosFileRef& ref);
 bool OpenDosFile(DosFileRef& ref);  // read/write
 bool CloseDosFile(DosFileRef& ref);

@@ -262,7 +262,7 @@ bool ReadKeyedFileHeader(FileBlock& b, int k, uint8_t& unclean) {
   d.count = h.page_count;
   d.size = h.page_size;
   d.root = h.root;
-  d.duplicates = h.duplicates != 0;
+  d.duplicates = h.duplicates;
   d.entries = h.entries;
   d.key_length = static_cast<uint8_t>(length);
   return true;
@@ -276,7 +276,7 @@ void BuildHeaderImage(const FileBlock& b, int k, uint8_t* image) {
     return;
   }
   EncodeKeyHeader({d.first_free, d.free_count, d.count, d.size, d.root,
-                   static_cast<uint8_t>(d.duplicates ? 1 : 0), d.entries},
+                   d.duplicates, d.entries},
                   image);
 }
 
@@ -372,7 +372,7 @@ void CreateKeyedFile(FileBlock*& block, std::string_view name, int32_t record_le
     d.section_offset = b->row_size;
     b->row_size += d.size;
     d.first_free = kNoLink;
-    d.duplicates = definitions[k - 1].duplicates != 0;
+    d.duplicates = definitions[k - 1].duplicates;
     d.header_changed = true;
   }
   if (key_count >= 1 && !ExtendDosFile(b->index_file, 0, b->row_size)) {

@@ -26,7 +26,7 @@ bool NoteNewPage(FileBlock& b, int32_t page) {
   JournalOp& op = CurrentJournalOp;
   // Dropping a page from the set would journal it twice, and a replay would
   // then restore an intermediate state; refuse the operation instead.
-  if (op.page_count == static_cast<int>(std::size(op.pages))) return Fail(kErrDamaged);
+  if (op.page_count == static_cast<int>(std::size(op.pages))) return FailDamaged(b);
   op.pages[op.page_count++] = page;
   return true;
 }
@@ -167,7 +167,7 @@ bool ReplayHeaderImage(FileBlock& b) {
   d.count = h.page_count;
   if (k >= 1) {
     d.root = h.root;
-    d.duplicates = h.duplicates != 0;
+    d.duplicates = h.duplicates;
     d.entries = h.entries;
   }
   if (!WriteKeyedFileHeader(b, k, 0)) return false;

@@ -39,7 +39,8 @@ namespace internal {
 DosFault CountDosCall(bool is_write) {
   ++calls;
   if (armed_at == 0 || calls < armed_at) return DosFault::kNone;
-  if (armed == DosFault::kShortWrite && !is_write) return DosFault::kNone;
+  if ((armed == DosFault::kShortWrite || armed == DosFault::kBadReadBack) && !is_write)
+    return DosFault::kNone;
   DosFault f = armed;
   armed_at = 0;
   armed = DosFault::kNone;

@@ -188,6 +188,16 @@ uint16_t DosClose(int handle) {
   return kDosOk;
 }
 
+uint16_t DosMakeOwnerOnly(int handle) {
+  constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+  struct stat st;
+  if (fstat(handle, &st) != 0) return FailNow();
+  if ((st.st_mode & 07777) == kOwnerOnly) return kDosOk;
+  if (fchmod(handle, kOwnerOnly) == 0) return kDosOk;
+  if (errno == EPERM && st.st_uid == geteuid()) return kDosOk;
+  return FailNow();
+}
+
 uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   if (uint16_t injected = InjectedDosError()) return injected;
@@ -207,6 +217,45 @@ uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got) {
   return kDosOk;
 }
 
+namespace {
+
+bool verify = false;
+
+// Reads back the `count` bytes just written before the file position of
+// `handle` and compares them with `written`; a handle open for writing only
+// is read through a second descriptor of the same open file.
+bool ReadBackMatches(int handle, const char* written, uint32_t count, bool corrupt) {
+  if (fdatasync(handle) != 0) return false;
+  off_t end = lseek(handle, 0, SEEK_CUR);
+  if (end < static_cast<off_t>(count)) return false;
+  int reader = handle;
+  if ((fcntl(handle, F_GETFL) & O_ACCMODE) == O_WRONLY) {
+    reader = open(("/proc/self/fd/" + std::to_string(handle)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (reader < 0) return false;
+  }
+  std::string back(count, '\0');
+  uint32_t got = 0;
+  while (got < count) {
+    ssize_t n =
+        NoIntr([&] { return pread(reader, back.data() + got, count - got, end - count + got); });
+    if (n <= 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  if (reader != handle) close(reader);
+  if (corrupt && count > 0) back[0] = static_cast<char>(~back[0]);
+  return got == count && back.compare(0, count, written, count) == 0;
+}
+
+}  // namespace
+
+void DosSetVerify(bool on) {
+  verify = on;
+}
+
+bool DosVerify() {
+  return verify;
+}
+
 uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put) {
   put = 0;
   DosFault f = internal::CountDosCall(true);
@@ -218,14 +267,16 @@ uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put)
   while (put < count) {
     ssize_t n = NoIntr([&] { return write(handle, p + put, count - put); });
     if (n < 0) {
-      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-        DosFail(errno);
-        return kDosOk;
-      }
-      return FailOnHandle(handle);
+      if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG) return FailOnHandle(handle);
+      DosFail(errno);
+      break;
     }
     put += static_cast<uint32_t>(n);
   }
+  struct stat st;
+  if (verify && put > 0 && fstat(handle, &st) == 0 && S_ISREG(st.st_mode) &&
+      !ReadBackMatches(handle, p, put, f == DosFault::kBadReadBack))
+    return DosRefuse(kDosWriteFault);
   return kDosOk;
 }
 
