@@ -160,8 +160,8 @@ TEST_F(BlocksTest, TwoOpenBlocksNeverShareAPage) {
   CreateKeyedFile(a, "A", 21, 1, Keys({{4, 0}}));
   CreateKeyedFile(b, "B", 21, 1, Keys({{4, 0}}));
   for (int n = 1; n <= 200; ++n) {
-    InsertKey(a, 1, n, "A" + K(n));
-    InsertKey(b, 1, n, "B" + K(n));
+    InsertKey(a, 1, n, K(n).insert(0, 1, 'A'));
+    InsertKey(b, 1, n, K(n).insert(0, 1, 'B'));
   }
   RecordRef ref = 0;
   KeyString key;

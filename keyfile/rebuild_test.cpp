@@ -161,8 +161,9 @@ class RebuildTest : public EngineTest {
       while (entries >> entry) {
         const size_t colon = entry.rfind(':');
         const size_t at = std::stoul(entry.substr(colon + 1)) * kLength;
-        out += " " + entry.substr(0, colon + 1) +
-               BuildKey(std::span<const uint8_t>(bytes).subspan(at, kLength), 1);
+        out += ' ';
+        out += entry.substr(0, colon + 1);
+        out += BuildKey(std::span<const uint8_t>(bytes).subspan(at, kLength), 1);
       }
     }
     return out;

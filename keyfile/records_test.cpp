@@ -39,7 +39,7 @@ class RecordsTest : public EngineTest {
 TEST_F(RecordsTest, NumbersComeFromTheEndThenLastRemovedFirst) {
   EXPECT_EQ(Insert("a"), 1);
   EXPECT_EQ(std::filesystem::file_size("R.DAT"), 2u * kLength);
-  for (int i = 2; i <= 10; ++i) EXPECT_EQ(Insert("r" + std::to_string(i)), i);
+  for (int i = 2; i <= 10; ++i) EXPECT_EQ(Insert(std::to_string(i).insert(0, 1, 'r')), i);
   RemoveRecord(f_, 5);
   RemoveRecord(f_, 9);
   EXPECT_EQ(FreeRecordCount(f_), 2);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/dos_error.h"
@@ -150,7 +151,7 @@ std::string DosPathOfHost(const std::string& host, char letter) {
                           (host.size() == d->root.size() || host[d->root.size()] == '/')))
     return {};
   std::string out{d->letter, ':'};
-  std::string tail = host.substr(d->root == "/" ? 0 : d->root.size());
+  std::string_view tail = std::string_view(host).substr(d->root == "/" ? 0 : d->root.size());
   if (tail.empty()) tail = "/";
   for (char c : tail) out.push_back(c == '/' ? '\\' : Upper(c));
   return out;
