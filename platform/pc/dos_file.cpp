@@ -199,6 +199,16 @@ uint16_t DosClose(int handle) {
   return kDosOk;
 }
 
+uint16_t DosMakeOwnerOnly(int handle) {
+  constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+  struct stat st;
+  if (fstat(handle, &st) != 0) return FailNow();
+  if ((st.st_mode & 07777) == kOwnerOnly) return kDosOk;
+  if (fchmod(handle, kOwnerOnly) == 0) return kDosOk;
+  if (errno == EPERM && st.st_uid == geteuid()) return kDosOk;
+  return FailNow();
+}
+
 uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   if (uint16_t injected = InjectedDosError()) return injected;

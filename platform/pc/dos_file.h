@@ -72,6 +72,14 @@ uint16_t DosCreateNew(std::string_view name, uint8_t attr, int& handle,
 
 uint16_t DosClose(int handle);
 
+// Makes an open file readable and writable by its owner only (0600), without
+// set-ID bits, so that a file re-created over an older one does not keep the
+// older one's wider mode. A file system that keeps no modes (vfat) refuses
+// the change for a file of our own: that is no error, there is nothing to
+// keep. DOS 5 when the file belongs to another user. Not a DOS service of its
+// own: it is not counted for the fault hook.
+uint16_t DosMakeOwnerOnly(int handle);
+
 // Reads up to `count` bytes; from a regular file `got` < `count` only at its
 // end, from a terminal or pipe whatever one read gives.
 uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got);
