@@ -355,8 +355,8 @@ TEST_F(InstallScenario, DrivesAndDisksThatFail) {
     fs::remove_all(root_ / "C");
     fs::create_directories(root_ / "C");
     UseArchive(Distribution().Bytes());
-    MapDrives(k.drive_a, k.drive_c);
     if (k.prepare) k.prepare(root_);
+    MapDrives(k.drive_a, k.drive_c);
     machine_.PushKey(pc::key::kEsc);
     InstallEnd end = Run();
     pc::ResetDosCallCount();
