@@ -25,6 +25,7 @@ inline constexpr uint16_t kDosNotSameDevice = 17;
 inline constexpr uint16_t kDosNoMoreFiles = 18;
 inline constexpr uint16_t kDosDriveNotReady = 21;
 inline constexpr uint16_t kDosSeekError = 25;
+inline constexpr uint16_t kDosWriteFault = 29;
 inline constexpr uint16_t kDosGeneralFailure = 31;
 inline constexpr uint16_t kDosSharingViolation = 32;
 inline constexpr uint16_t kDosFileExists = 80;

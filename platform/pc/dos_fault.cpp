@@ -1,6 +1,7 @@
 #include "platform/pc/dos_fault.h"
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/pc/dos_error.h"
 
@@ -38,11 +39,13 @@ namespace internal {
 DosFault CountDosCall(bool is_write) {
   ++calls;
   if (armed_at == 0 || calls < armed_at) return DosFault::kNone;
-  if (armed == DosFault::kShortWrite && !is_write) return DosFault::kNone;
+  if ((armed == DosFault::kShortWrite || armed == DosFault::kBadReadBack) && !is_write)
+    return DosFault::kNone;
   DosFault f = armed;
   armed_at = 0;
   armed = DosFault::kNone;
   fired = true;
+  if (f == DosFault::kKill) raise(SIGKILL);
   return f;
 }
 

@@ -79,6 +79,15 @@ uint8_t internal::HostAttrs(const std::string& host, const struct stat& st) {
 
 namespace {
 
+// A folder without its owner-write bit is read-only to this layer: no file
+// or folder is made in it, even by a process running as root, so that a
+// write-protected medium behaves the same for every user.
+bool FolderTakesNewNames(const std::string& host) {
+  std::string folder = host.substr(0, host.find_last_of('/') + 1);
+  struct stat st;
+  return folder.empty() || stat(folder.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) != 0;
+}
+
 template <typename F>
 auto NoIntr(F f) {
   decltype(f()) rc;
@@ -99,6 +108,8 @@ uint16_t CreateWith(std::string_view name, uint8_t attr, int& handle, Privacy pr
     if (S_ISDIR(st.st_mode)) return DosRefuse(kDosAccessDenied);
     if (internal::HostAttrs(host, st) & (kAttrReadOnly | kAttrHidden | kAttrSystem))
       return DosRefuse(kDosAccessDenied);
+  } else if (!FolderTakesNewNames(host)) {
+    return DosRefuse(kDosAccessDenied);
   }
   const bool owner_only = privacy == Privacy::kPrivate || IsPrivateFileName(name);
   const int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | (must_be_new ? O_EXCL : 0);
@@ -188,6 +199,16 @@ uint16_t DosClose(int handle) {
   return kDosOk;
 }
 
+uint16_t DosMakeOwnerOnly(int handle) {
+  constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+  struct stat st;
+  if (fstat(handle, &st) != 0) return FailNow();
+  if ((st.st_mode & 07777) == kOwnerOnly) return kDosOk;
+  if (fchmod(handle, kOwnerOnly) == 0) return kDosOk;
+  if (errno == EPERM && st.st_uid == geteuid()) return kDosOk;
+  return FailNow();
+}
+
 uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   if (uint16_t injected = InjectedDosError()) return injected;
@@ -207,6 +228,45 @@ uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got) {
   return kDosOk;
 }
 
+namespace {
+
+bool verify = false;
+
+// Reads back the `count` bytes just written before the file position of
+// `handle` and compares them with `written`; a handle open for writing only
+// is read through a second descriptor of the same open file.
+bool ReadBackMatches(int handle, const char* written, uint32_t count, bool corrupt) {
+  if (fdatasync(handle) != 0) return false;
+  off_t end = lseek(handle, 0, SEEK_CUR);
+  if (end < static_cast<off_t>(count)) return false;
+  int reader = handle;
+  if ((fcntl(handle, F_GETFL) & O_ACCMODE) == O_WRONLY) {
+    reader = open(("/proc/self/fd/" + std::to_string(handle)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (reader < 0) return false;
+  }
+  std::string back(count, '\0');
+  uint32_t got = 0;
+  while (got < count) {
+    ssize_t n =
+        NoIntr([&] { return pread(reader, back.data() + got, count - got, end - count + got); });
+    if (n <= 0) break;
+    got += static_cast<uint32_t>(n);
+  }
+  if (reader != handle) close(reader);
+  if (corrupt && count > 0) back[0] = static_cast<char>(~back[0]);
+  return got == count && back.compare(0, count, written, count) == 0;
+}
+
+}  // namespace
+
+void DosSetVerify(bool on) {
+  verify = on;
+}
+
+bool DosVerify() {
+  return verify;
+}
+
 uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put) {
   put = 0;
   DosFault f = internal::CountDosCall(true);
@@ -218,14 +278,16 @@ uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put)
   while (put < count) {
     ssize_t n = NoIntr([&] { return write(handle, p + put, count - put); });
     if (n < 0) {
-      if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
-        DosFail(errno);
-        return kDosOk;
-      }
-      return FailOnHandle(handle);
+      if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG) return FailOnHandle(handle);
+      DosFail(errno);
+      break;
     }
     put += static_cast<uint32_t>(n);
   }
+  struct stat st;
+  if (verify && put > 0 && fstat(handle, &st) == 0 && S_ISREG(st.st_mode) &&
+      !ReadBackMatches(handle, p, put, f == DosFault::kBadReadBack))
+    return DosRefuse(kDosWriteFault);
   return kDosOk;
 }
 
@@ -408,7 +470,8 @@ uint16_t DosMkDir(std::string_view name) {
   std::string host;
   if (uint16_t e = ResolveDosName(name, NameUse::kCreate, host)) return e;
   struct stat st;
-  if (lstat(host.c_str(), &st) == 0) return DosRefuse(kDosAccessDenied);
+  if (lstat(host.c_str(), &st) == 0 || !FolderTakesNewNames(host))
+    return DosRefuse(kDosAccessDenied);
   if (mkdir(host.c_str(), 0777) != 0) return FailNow();
   return kDosOk;
 }

@@ -10,6 +10,7 @@
 // The read-only attribute is the absence of the owner-write bit, and this
 // layer refuses writes to such a file itself (open for writing, create over
 // it, delete), because a process running as root would otherwise ignore it.
+// A folder without the bit likewise takes no new file or folder (DOS 5).
 #pragma once
 
 #include <sys/stat.h>
@@ -71,6 +72,14 @@ uint16_t DosCreateNew(std::string_view name, uint8_t attr, int& handle,
 
 uint16_t DosClose(int handle);
 
+// Makes an open file readable and writable by its owner only (0600), without
+// set-ID bits, so that a file re-created over an older one does not keep the
+// older one's wider mode. A file system that keeps no modes (vfat) refuses
+// the change for a file of our own: that is no error, there is nothing to
+// keep. DOS 5 when the file belongs to another user. Not a DOS service of its
+// own: it is not counted for the fault hook.
+uint16_t DosMakeOwnerOnly(int handle);
+
 // Reads up to `count` bytes; from a regular file `got` < `count` only at its
 // end, from a terminal or pipe whatever one read gives.
 uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got);
@@ -79,6 +88,14 @@ uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got);
 // the call succeeds with `put` < `count`, as DOS reports it. A count of 0
 // writes nothing; cutting the file is DosTruncate.
 uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put);
+
+// DOS's verify-after-write switch (functions 2Eh and 54h), off at start. While
+// it is on, each write to a regular file is forced to the disk, read back and
+// compared before DosWrite returns; a flush, read-back or compare that fails
+// is DOS 29 (write fault), the bytes written staying in the file. Writes to
+// devices, pipes and terminals are not verified, as DOS verifies only disks.
+void DosSetVerify(bool on);
+bool DosVerify();
 
 // Moves the file position; `position` is the new one. DOS 25 for a position
 // outside 0..2^31-1, DOS 1 for an unknown origin.

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "platform/pc/dos_name.h"
@@ -76,6 +77,38 @@ TEST(DosRead, APipeGivesWhatItHas) {
   EXPECT_EQ(got, 3u);
   close(fds[0]);
   close(fds[1]);
+}
+
+// With verify on, each write to a disk file is read back and compared: a
+// read-back that differs is a write fault, the bytes staying where they went.
+// Devices are not verified, and with verify off nothing is read back.
+TEST_F(DosFile, VerifyAfterWriteReadsBackEveryDiskWrite) {
+  EXPECT_FALSE(DosVerify());
+  DosSetVerify(true);
+  int rw = -1, wo = -1, dev = -1;
+  ASSERT_EQ(DosCreate("V.BIN", 0, rw), 0);
+  uint32_t n = 0;
+  EXPECT_EQ(DosWrite(rw, "abc", 3, n), 0);
+  ASSERT_EQ(DosOpen("V.BIN", kOpenWrite, wo), 0);  // read back through a second descriptor
+  uint32_t pos = 0;
+  ASSERT_EQ(DosSeek(wo, 0, kSeekEnd, pos), 0);
+  EXPECT_EQ(DosWrite(wo, "de", 2, n), 0);
+
+  ArmDosFault(1, DosFault::kBadReadBack);
+  EXPECT_EQ(DosWrite(wo, "fg", 2, n), kDosWriteFault);
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(HostText("V.BIN"), "abcdefg");
+
+  ASSERT_EQ(DosOpen("C:\\DEV\\NULL", kOpenWrite, dev), 0);
+  ArmDosFault(1, DosFault::kBadReadBack);
+  EXPECT_EQ(DosWrite(dev, "xy", 2, n), 0);
+  EXPECT_TRUE(DosFaultFired());
+
+  DosSetVerify(false);
+  ArmDosFault(1, DosFault::kBadReadBack);
+  EXPECT_EQ(DosWrite(rw, "h", 1, n), 0);
+  EXPECT_TRUE(DosFaultFired());
+  for (int h : {rw, wo, dev}) EXPECT_EQ(DosClose(h), 0);
 }
 
 TEST_F(DosFile, OpenAndCreateErrors) {
@@ -176,6 +209,18 @@ TEST_F(DosFile, ReadOnlyIsEnforcedByTheLayer) {
   ASSERT_EQ(DosSetAttr("NEWRO.TXT", kAttrReadOnly | kAttrHidden), 0);
   ASSERT_EQ(DosGetAttr("NEWRO.TXT", attr), 0);
   EXPECT_EQ(attr, kAttrReadOnly | kAttrHidden);
+
+  // A folder without its write bit takes no new name, as a write-protected
+  // disk; what it holds can still be written.
+  HostFile("RODIR/OLD.TXT", "x");
+  ASSERT_EQ(chmod(Host("RODIR").c_str(), 0555), 0);
+  EXPECT_EQ(DosMkDir("RODIR\\SUB"), kDosAccessDenied);
+  EXPECT_EQ(DosCreate("RODIR\\NEW.TXT", 0, h), kDosAccessDenied);
+  ASSERT_EQ(DosCreate("RODIR\\OLD.TXT", 0, h), 0);
+  DosClose(h);
+  EXPECT_FALSE(std::filesystem::exists(Host("RODIR/SUB")));
+  EXPECT_FALSE(std::filesystem::exists(Host("RODIR/NEW.TXT")));
+  chmod(Host("RODIR").c_str(), 0755);
 }
 
 TEST_F(DosFile, PatientFilesAreCreatedOwnerOnly) {

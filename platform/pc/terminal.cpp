@@ -168,13 +168,25 @@ bool Terminal::Start(std::string& error) {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 && !std::setlocale(LC_CTYPE, "C.UTF-8"))
     std::setlocale(LC_CTYPE, "en_US.UTF-8");
 
+  const char* term = std::getenv("TERM");
+  const std::string cannot =
+      std::string("ZEB cannot use this terminal (TERM=") + (term ? term : "");
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    error = std::string("ZEB cannot use this terminal (TERM=") + (term ? term : "") + ").";
+    error = cannot + ").";
     return false;
   }
   set_term(screen_);
+  // Without cursor addressing (a dumb terminal, a printing one) nothing
+  // could be drawn where it belongs: the program would run blind.
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    error = cannot + ": it cannot move the cursor).";
+    return false;
+  }
   if (TooSmall()) {
     int lines = LINES, cols = COLS;
     endwin();
@@ -192,7 +204,7 @@ bool Terminal::Start(std::string& error) {
   } else {
     mono_ = true;
   }
-  mouse_ = SettingSwitch("ZEB_MOUSE", true);
+  mouse_ = MouseSetting();
 
   restore_len = 0;
   auto add = [](const char* s) {
@@ -473,10 +485,7 @@ void Terminal::Shutdown() {
 std::unique_ptr<Backend> MakeTerminalBackend() {
   auto t = std::make_unique<Terminal>();
   std::string error;
-  if (!t->Start(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    std::exit(1);
-  }
+  if (!t->Start(error)) HaltWithMessage(error, 1);
   the_terminal = t.get();
   return t;
 }

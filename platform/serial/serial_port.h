@@ -126,6 +126,9 @@ class SerialPort : public Line {
   bool EnableFifo(uint8_t fcr);
   bool FifoOn() const { return fifo_on_; }
   const std::string& DevicePath() const { return path_; }
+  // The device's descriptor (-1 when closed), for a caller that waits on the
+  // line and the keyboard at once.
+  int Fd() const { return fd_; }
 
   // Terminal-style byte I/O; none of these waits.
   bool CharReady();

@@ -1,0 +1,7 @@
+#include "patients/provider_record.h"
+
+namespace patients {
+
+ProviderRecord ActiveProvider;
+
+}  // namespace patients
