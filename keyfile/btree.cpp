@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "keyfile/cache.h"
-#include "keyfile/engine.h"
+#include "keyfile/cache_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {
@@ -67,7 +67,7 @@ class TreeChange {
   PagePin Fetch(int32_t page) { return FetchPage(b_, page, k_); }
   // A new page. In save mode the key header image goes to the journal with
   // the first page of the operation, carrying the chain link when the page
-  // came from the free chain.
+  // came from the free chain (journal rule J4).
   PagePin NewPage(int32_t& page) {
     PagePin pin = AllocatePage(b_, page, k_);
     if (!pin || !NoteNewPage(b_, page)) return {};

@@ -5,8 +5,8 @@
 // of item j's child (0: the leftmost child). Depth 0 on a valid path is the
 // place outside the entries, from which next gives the first entry and
 // previous the last.
-#include "keyfile/cache.h"
-#include "keyfile/engine.h"
+#include "keyfile/cache_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {
@@ -141,7 +141,7 @@ void ChangeKey(FileBlock& b, int k, RecordRef ref, const KeyString& value, bool 
   if (b.save_mode) {
     if (done) {
       // The header image precedes the commit, and every image is on disk
-      // before the pages and the header are written.
+      // before the pages and the header are written (journal rules J4, J5).
       bool duplicated = true;
       if ((op.header_journaled || JournalHeaderImage(b, k, op.header_image, kNoChainLink)) &&
           CommitJournal(b, true)) {

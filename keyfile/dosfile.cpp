@@ -1,11 +1,10 @@
-#include "keyfile/dosfile.h"
-
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
 
-#include "keyfile/arena.h"
+#include "keyfile/arena_internal.h"
+#include "keyfile/dosfile_internal.h"
 #include "keyfile/status.h"
 #include "platform/pc/dos_error.h"
 #include "platform/pc/dos_file.h"
@@ -279,12 +278,23 @@ bool CopyDosFile(std::string_view source, std::string_view target, bool delete_s
   bool duplicated = true;
   if (ok && delete_source) ok = CommitDosFile(to, duplicated);
   ArenaFree(buffer, size);
-  const int16_t first_error = IsamError;
+  if (!ok) {
+    const KeptIsamStatus kept;
+    CloseDosFile(from);
+    if (to.handle >= 0) CloseDosFile(to);
+    return false;
+  }
   bool closed = CloseDosFile(from);
   if (to.handle >= 0) closed = CloseDosFile(to) && closed;
-  if (!ok) return Fail(first_error);
   if (!closed) return false;
   return !delete_source || DeleteDosFile(from);
+}
+
+void DeleteDosFileQuietly(std::string_view name) {
+  const KeptIsamStatus kept;
+  DosFileRef ref;
+  MakeDosFileRef(ref, name);
+  DeleteDosFile(ref);
 }
 
 }  // namespace keyfile

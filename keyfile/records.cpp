@@ -5,7 +5,7 @@
 // number, -1 at the end. Every link read from disk is checked before use.
 #include <cstring>
 
-#include "keyfile/engine.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {
@@ -53,7 +53,7 @@ bool AllocateRecordOrPage(FileBlock& b, int32_t& n, int k) {
   KeyDescriptor& d = b.descriptors[k];
   d.header_changed = true;
   // In save mode the key header image carries one chain link only, so only
-  // the first page of an operation may come from the chain.
+  // the first page of an operation may come from the chain (journal rule J4).
   const bool chain_allowed = !(k >= 1 && b.save_mode && CurrentJournalOp.took_from_chain);
   if (d.first_free == kNoLink || !chain_allowed) {
     d.taken_from_chain = false;

@@ -27,6 +27,12 @@ inline constexpr size_t kDialStringMax = 30;
 inline constexpr size_t kFileNameMax = 50;
 
 struct Session {
+  Session() = default;
+  // A session that ends is no longer closed by the exit procedure.
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
   TerminalUart port;
   TerminalModem modem{port};
   CaptureLog log;

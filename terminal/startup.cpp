@@ -27,7 +27,21 @@ void DrawFrameRows() {
   PutText(KeyLineRow(), 1, CentreText(KeyLine(), pc::kScreenCols), RoleAttr(kRoleTitle));
 }
 
+// The session the exit procedure closes: the one that started last.
+Session* active_session = nullptr;
+
+void CloseActiveSession() {
+  if (Session* s = active_session) {
+    s->log.Close();
+    s->port.Close();
+  }
+}
+
 }  // namespace
+
+Session::~Session() {
+  if (active_session == this) active_session = nullptr;
+}
 
 int TerminalMain(Session& s, const std::vector<std::string>& args) {
   SetColourScheme();
@@ -57,10 +71,10 @@ void StartComms(Session& s, const std::vector<std::string>& args) {
   CommConfigRecord r = ReadStartupConfig(s.config_name);
   // However the program ends, what was captured reaches the disk and the
   // line is given back.
-  pc::InstallExitProc([&s] {
-    s.log.Close();
-    s.port.Close();
-  });
+  static bool exit_proc_installed = false;
+  if (!exit_proc_installed) pc::InstallExitProc(CloseActiveSession);
+  exit_proc_installed = true;
+  active_session = &s;
   if (!OpenPort(s, r)) FatalError("Failed to open port");
   InstallPortHooks(s);
   s.modem.SetDialMethod(r.dial_method);

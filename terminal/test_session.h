@@ -23,7 +23,8 @@
 namespace terminal::testing {
 
 // Reads the far end of the line on a thread, keeps everything it got, and
-// answers each AT command line with OK (unless told to stay quiet).
+// answers each AT command line as a modem would: CONNECT 2400 to a dial, OK
+// to the rest (unless told to stay quiet).
 class FarEnd {
  public:
   explicit FarEnd(serial::PtyPair& pty, bool answer_at = true)
@@ -61,7 +62,11 @@ class FarEnd {
           line.push_back(buf[i]);
           continue;
         }
-        if (answer_ && line.rfind("AT", 0) == 0) pty_.Send("\r\nOK\r\n");
+        if (answer_ && line.rfind("ATD", 0) == 0) {
+          pty_.Send("\r\nCONNECT 2400\r\n");
+        } else if (answer_ && line.rfind("AT", 0) == 0) {
+          pty_.Send("\r\nOK\r\n");
+        }
         line.clear();
       }
     }

@@ -37,6 +37,8 @@ bool CreateLockedDosFile(DosFileRef& ref);
 bool OpenDosFile(DosFileRef& ref);  // read/write
 bool CloseDosFile(DosFileRef& ref);
 bool DeleteDosFile(const DosFileRef& ref);
+// Deletes a file whose absence is as good as its deletion; the status is kept.
+void DeleteDosFileQuietly(std::string_view name);
 bool RenameDosFile(const DosFileRef& ref, std::string_view new_name);  // never replaces
 bool SeekDosFile(const DosFileRef& ref, int64_t position);
 bool SeekDosFileEnd(const DosFileRef& ref);
