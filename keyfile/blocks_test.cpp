@@ -1,12 +1,14 @@
 // File blocks: the decisions about failures, damage, locking and heap.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 
-#include "keyfile/engine.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/index_check.h"
 #include "keyfile/test_support.h"
 #include "platform/pc/dos_fault.h"
@@ -158,8 +160,8 @@ TEST_F(BlocksTest, TwoOpenBlocksNeverShareAPage) {
   CreateKeyedFile(a, "A", 21, 1, Keys({{4, 0}}));
   CreateKeyedFile(b, "B", 21, 1, Keys({{4, 0}}));
   for (int n = 1; n <= 200; ++n) {
-    InsertKey(a, 1, n, "A" + K(n));
-    InsertKey(b, 1, n, "B" + K(n));
+    InsertKey(a, 1, n, K(n).insert(0, 1, 'A'));
+    InsertKey(b, 1, n, K(n).insert(0, 1, 'B'));
   }
   RecordRef ref = 0;
   KeyString key;
@@ -238,6 +240,37 @@ TEST_F(BlocksTest, OpenAndCloseRefusals) {
   EXPECT_EQ(IsamError, kErrPathNotFound);
 }
 
+// With every file handle taken, a create or an open is refused as "too many
+// files" (9901), also where the name is found by a case-insensitive search of
+// its folder: never as a missing path or file, which a caller would answer by
+// creating the file anew.
+TEST_F(BlocksTest, NoFreeHandleIsTooManyFilesOnEveryPath) {
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "lower", 21, 1, Keys({{3, 0}}));
+  CloseKeyedFile(f);
+  ASSERT_TRUE(IsamSuccess);
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  rlimit few = limit;
+  few.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+  std::vector<int> taken;
+  for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+  CreateKeyedFile(f, "NEW", 21, 1, Keys({{3, 0}}));
+  const int16_t create = IsamError;
+  OpenKeyedFile(f, "LOWER");
+  const int16_t open_other_case = IsamError;
+  OpenKeyedFile(f, "lower");
+  const int16_t open = IsamError;
+  for (int fd : taken) close(fd);
+  setrlimit(RLIMIT_NOFILE, &limit);
+  EXPECT_EQ(create, kErrTooManyFiles);
+  EXPECT_EQ(open_other_case, kErrTooManyFiles);
+  EXPECT_EQ(open, kErrTooManyFiles);
+  EXPECT_EQ(f, nullptr);
+  EXPECT_FALSE(std::filesystem::exists("NEW.DAT"));
+}
+
 TEST_F(BlocksTest, CreateRefusals) {
   FileBlock* f = nullptr;
   const struct {
@@ -282,16 +315,30 @@ TEST_F(BlocksTest, CreateRemovesAStaleJournalOrFails) {
   EXPECT_FALSE(std::filesystem::exists("T.IX"));
 }
 
+// Also over files of wider modes that stood there before.
 TEST_F(BlocksTest, FilesAreCreatedForTheOwnerOnly) {
-  FileBlock* f = nullptr;
-  CreateKeyedFile(f, "M", 21, 1, Keys({{3, 0}}));
-  CloseKeyedFile(f);
-  OpenKeyedFileJournaled(f, "M");
-  for (const char* name : {"M.DAT", "M.IX", "M.DIA"}) {
-    const auto perms = std::filesystem::status(name).permissions();
-    EXPECT_EQ(perms & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
-        << name;
+  const std::filesystem::perms owner_only =
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+  for (bool existing : {false, true}) {
+    if (existing) {
+      for (const char* name : {"M.DAT", "M.IX", "M.DIA"}) {
+        std::filesystem::remove(name);
+        WriteBytes(name, {0});
+        std::filesystem::permissions(name, std::filesystem::perms(0666));
+      }
+      std::filesystem::permissions("M.IX", std::filesystem::perms(06640));
+    }
+    FileBlock* f = nullptr;
+    CreateKeyedFile(f, "M", 21, 1, Keys({{3, 0}}));
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    CloseKeyedFile(f);
+    OpenKeyedFileJournaled(f, "M");
+    ASSERT_TRUE(IsamSuccess) << IsamError;
+    for (const char* name : {"M.DAT", "M.IX", "M.DIA"}) {
+      const auto perms = std::filesystem::status(name).permissions();
+      EXPECT_EQ(perms & std::filesystem::perms::mask, owner_only) << name << " " << existing;
+    }
+    CloseKeyedFile(f);
   }
 }
 
@@ -340,6 +387,15 @@ TEST_F(BlocksTest, DamagedFilesAreRefused) {
          PutI32(i.data() + root * row + 2, 99);
        },
        [](FileBlock* b) { HasKeyAndRef(b, 1, 1, "001"); }, kErrDamaged},
+      {"a child cycle",
+       [&](auto&, auto& i) {
+         const int32_t root = GetI32(i.data() + 16);
+         PutI32(i.data() + root * row + 2, root);
+       },
+       [](FileBlock* b) { HasKeyAndRef(b, 1, 1, "001"); }, kErrDamaged},
+      {"a page of 0 items found by a change before it changes anything",
+       [&](auto&, auto& i) { PutI16(i.data() + row, 0); },
+       [](FileBlock* b) { InsertKey(b, 1, 4, "000"); }, kErrDamaged},
       {"a truncated index", [&](auto&, auto& i) { i.resize(row + 100); },
        [](FileBlock* b) { HasKeyAndRef(b, 1, 1, "001"); }, kErrShortRead},
   };
@@ -357,7 +413,11 @@ TEST_F(BlocksTest, DamagedFilesAreRefused) {
     ASSERT_TRUE(IsamSuccess) << c.what << ": " << IsamError;
     c.use(f);
     EXPECT_EQ(IsamError, c.code) << c.what;
+    // Damage found is recorded, so that the next open offers the rebuild.
     CloseKeyedFile(f);
+    EXPECT_EQ(IsamError, kErrClose) << c.what;
+    OpenKeyedFile(f, "Z");
+    EXPECT_EQ(IsamError, kErrUnclean) << c.what;
   }
 }
 

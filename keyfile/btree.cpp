@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "keyfile/cache.h"
-#include "keyfile/engine.h"
+#include "keyfile/cache_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {
@@ -67,7 +67,7 @@ class TreeChange {
   PagePin Fetch(int32_t page) { return FetchPage(b_, page, k_); }
   // A new page. In save mode the key header image goes to the journal with
   // the first page of the operation, carrying the chain link when the page
-  // came from the free chain.
+  // came from the free chain (journal rule J4).
   PagePin NewPage(int32_t& page) {
     PagePin pin = AllocatePage(b_, page, k_);
     if (!pin || !NoteNewPage(b_, page)) return {};
@@ -141,7 +141,7 @@ bool TreeChange::InsertStep(int32_t page, int index, int32_t parent, int depth) 
     has_pending_ = true;
     return true;
   }
-  if (depth > kMaxDepth) return Fail(kErrDamaged);
+  if (depth > kMaxDepth) return FailDamaged(b_);
   int hi = 0;
   int32_t child = 0;
   {
@@ -292,7 +292,7 @@ bool TreeChange::DeleteStep(int32_t page, int depth, bool& underflow) {
     done_ = false;
     return true;
   }
-  if (depth > kMaxDepth) return Fail(kErrDamaged);
+  if (depth > kMaxDepth) return FailDamaged(b_);
   PageSearch s{};
   int32_t child = 0;
   {
@@ -324,7 +324,7 @@ bool TreeChange::DeleteStep(int32_t page, int depth, bool& underflow) {
 
 bool TreeChange::Predecessor(int32_t page, int32_t target, int m, int depth, bool& underflow) {
   underflow = false;
-  if (depth > kMaxDepth) return Fail(kErrDamaged);
+  if (depth > kMaxDepth) return FailDamaged(b_);
   int n = 0;
   int32_t child = 0;
   {
@@ -370,7 +370,7 @@ bool TreeChange::Rebalance(int32_t parent_page, int i, bool& underflow) {
   uint8_t* cimage = c.image();
   uint8_t* bimage = s.image();
   const int n = PageLayout::Count(bimage);
-  if (PageLayout::Count(cimage) != kMinItems - 1 || n < kMinItems) return Fail(kErrDamaged);
+  if (PageLayout::Count(cimage) != kMinItems - 1 || n < kMinItems) return FailDamaged(b_);
   if (!Changing(p) || !Changing(c) || !Changing(s)) return false;
   const int k = (n - (kMinItems - 1)) / 2;
   const int base = kMinItems - 1;  // C's items
@@ -433,7 +433,7 @@ bool SearchKeyPath(FileBlock& b, int k, int32_t& record, const KeyString& key) {
   int32_t page = d.root;
   bool found = false;
   while (page != 0 && !found) {
-    if (d.depth == kMaxDepth) return Fail(kErrDamaged);
+    if (d.depth == kMaxDepth) return FailDamaged(b);
     PagePin pin = FetchPage(b, page, k);
     if (!pin) return false;
     const PageSearch s = SearchPage(pin.image(), layout, key, record, d.duplicates);
@@ -462,7 +462,7 @@ bool HasEntry(FileBlock& b, int k, int32_t record, const KeyString& key, bool& f
   found = false;
   int32_t page = d.root;
   for (int depth = 0; page != 0; ++depth) {
-    if (depth == kMaxDepth) return Fail(kErrDamaged);
+    if (depth == kMaxDepth) return FailDamaged(b);
     PagePin pin = FetchPage(b, page, k);
     if (!pin) return false;
     const PageSearch s = SearchPage(pin.image(), layout, key, record, d.duplicates);

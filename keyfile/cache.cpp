@@ -1,9 +1,8 @@
-#include "keyfile/cache.h"
-
 #include <cstring>
 #include <vector>
 
-#include "keyfile/arena.h"
+#include "keyfile/arena_internal.h"
+#include "keyfile/cache_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {
@@ -257,8 +256,8 @@ bool IsJournaled(int buffer) {
 bool WriteIndexPage(int buffer) {
   Buffer& x = cache.buffers[buffer];
   FileBlock& b = *x.block;
-  // Write-ahead: a page whose before-image is in the journal reaches the
-  // index file only after the journal is on disk.
+  // Write-ahead (journal rule J3): a page whose before-image is in the
+  // journal reaches the index file only after the journal is on disk.
   if (b.save_mode && IsJournaled(buffer)) {
     if (!CommitJournal(b, true)) return false;
     ClearJournaledFlags();
@@ -293,7 +292,7 @@ PagePin FetchPage(FileBlock& b, int32_t page, int k) {
   }
   const KeyDescriptor& d = b.descriptors[k];
   if (page < 1 || page > d.count) {
-    Fail(kErrDamaged);
+    FailDamaged(b);
     return {};
   }
   int i = Lookup(b.id, k, page);
@@ -301,9 +300,13 @@ PagePin FetchPage(FileBlock& b, int32_t page, int k) {
     i = TakeScratchBuffer();
     if (i < 0) return {};
     uint8_t* image = cache.buffers[i].image;
-    if (!ReadFileAt(b.index_file, SlotPosition(b, k, page), d.size, image)) return {};
+    if (!ReadFileAt(b.index_file, SlotPosition(b, k, page), d.size, image)) {
+      // A page the header counts lies beyond the end of the index file.
+      if (IsamError == kErrShortRead) b.damaged = true;
+      return {};
+    }
     if (!ValidPage(image, d.key_length, d.count)) {
-      Fail(kErrDamaged);
+      FailDamaged(b);
       return {};
     }
     Own(i, b, k, page);
@@ -324,7 +327,7 @@ PagePin AllocatePage(FileBlock& b, int32_t& page, int k) {
   Own(i, b, k, n);
   cache.buffers[i].journaled = 0;
   // A page taken from the free chain is protected like a journaled one: it
-  // reaches the disk only after the header image with its chain link.
+  // reaches the disk only after the header image with its chain link (J2).
   if (b.save_mode && b.descriptors[k].taken_from_chain) SetJournaled(i);
   b.op_changed = true;
   TouchPageBuffer(i);
@@ -336,7 +339,7 @@ bool FreePage(FileBlock& b, PagePin& pin) {
   const int i = pin.buffer();
   Buffer& x = cache.buffers[i];
   // The chain link overwrites the page on disk; its before-image must be
-  // there first.
+  // there first (J3).
   if (b.save_mode) {
     if (!CommitJournal(b, true)) return false;
     ClearJournaledFlags();

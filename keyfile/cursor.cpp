@@ -5,8 +5,8 @@
 // of item j's child (0: the leftmost child). Depth 0 on a valid path is the
 // place outside the entries, from which next gives the first entry and
 // previous the last.
-#include "keyfile/cache.h"
-#include "keyfile/engine.h"
+#include "keyfile/cache_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {
@@ -24,7 +24,7 @@ bool TakeCurrent(FileBlock& b, int k, RecordRef& ref, KeyString& value) {
   const PathLevel& level = d.path[d.depth - 1];
   PagePin pin = FetchPage(b, level.page, k);
   if (!pin) return false;
-  if (level.index < 1 || level.index > PageLayout::Count(pin.image())) return Fail(kErrDamaged);
+  if (level.index < 1 || level.index > PageLayout::Count(pin.image())) return FailDamaged(b);
   TakeItem(PageLayout(d.key_length).Item(pin.image(), level.index), ref, value);
   return true;
 }
@@ -38,11 +38,11 @@ bool StepNext(FileBlock& b, int k, RecordRef& ref, KeyString& value) {
     const PathLevel& level = d.path[d.depth - 1];
     PagePin pin = FetchPage(b, level.page, k);
     if (!pin) return false;
-    if (level.index > PageLayout::Count(pin.image())) return Fail(kErrDamaged);
+    if (level.index > PageLayout::Count(pin.image())) return FailDamaged(b);
     page = layout.Child(pin.image(), level.index);
   }
   while (page != 0) {
-    if (d.depth == kMaxDepth) return Fail(kErrDamaged);
+    if (d.depth == kMaxDepth) return FailDamaged(b);
     PagePin pin = FetchPage(b, page, k);
     if (!pin) return false;
     d.path[d.depth++] = {page, 0};
@@ -78,12 +78,12 @@ bool StepPrevious(FileBlock& b, int k, RecordRef& ref, KeyString& value) {
     PathLevel& level = d.path[d.depth - 1];
     PagePin pin = FetchPage(b, level.page, k);
     if (!pin) return false;
-    if (level.index < 1 || level.index > PageLayout::Count(pin.image())) return Fail(kErrDamaged);
+    if (level.index < 1 || level.index > PageLayout::Count(pin.image())) return FailDamaged(b);
     --level.index;
     page = layout.Child(pin.image(), level.index);
   }
   while (page != 0) {
-    if (d.depth == kMaxDepth) return Fail(kErrDamaged);
+    if (d.depth == kMaxDepth) return FailDamaged(b);
     PagePin pin = FetchPage(b, page, k);
     if (!pin) return false;
     const int n = PageLayout::Count(pin.image());
@@ -141,7 +141,7 @@ void ChangeKey(FileBlock& b, int k, RecordRef ref, const KeyString& value, bool 
   if (b.save_mode) {
     if (done) {
       // The header image precedes the commit, and every image is on disk
-      // before the pages and the header are written.
+      // before the pages and the header are written (journal rules J4, J5).
       bool duplicated = true;
       if ((op.header_journaled || JournalHeaderImage(b, k, op.header_image, kNoChainLink)) &&
           CommitJournal(b, true)) {

@@ -1,11 +1,10 @@
-#include "keyfile/dosfile.h"
-
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
 
-#include "keyfile/arena.h"
+#include "keyfile/arena_internal.h"
+#include "keyfile/dosfile_internal.h"
 #include "keyfile/status.h"
 #include "platform/pc/dos_error.h"
 #include "platform/pc/dos_file.h"
@@ -83,9 +82,12 @@ void MakeDosFileRef(DosFileRef& ref, std::string_view name) {
 bool CreateDosFile(DosFileRef& ref) {
   if (!NameUsable(ref)) return false;
   int handle = -1;
-  const uint16_t dos = pc::DosCreate(NameOf(ref), 0, handle, pc::Privacy::kPrivate);
+  uint16_t dos = pc::DosCreate(NameOf(ref), 0, handle, pc::Privacy::kPrivate);
+  // A file truncated in place keeps its mode; the engine's files hold patient
+  // data and are owner-only whatever stood there before.
+  if (dos == pc::kDosOk) dos = pc::DosMakeOwnerOnly(handle);
   if (!Outcome(dos, kFnCreate, kCreateErrors)) {
-    if (dos == pc::kDosOk) pc::DosClose(handle);
+    if (handle >= 0) pc::DosClose(handle);
     return false;
   }
   ref.handle = static_cast<int16_t>(handle);
@@ -104,7 +106,10 @@ bool CreateLockedDosFile(DosFileRef& ref) {
   } else {
     ref.handle = static_cast<int16_t>(handle);
   }
-  if (LockDosFile(ref) && TruncateDosFile(ref)) return true;
+  if (LockDosFile(ref) && TruncateDosFile(ref) &&
+      Outcome(pc::DosMakeOwnerOnly(ref.handle), kFnCreate, kCreateErrors)) {
+    return true;
+  }
   handle = ref.handle;
   pc::DosClose(handle);
   ref.handle = -1;
@@ -273,12 +278,23 @@ bool CopyDosFile(std::string_view source, std::string_view target, bool delete_s
   bool duplicated = true;
   if (ok && delete_source) ok = CommitDosFile(to, duplicated);
   ArenaFree(buffer, size);
-  const int16_t first_error = IsamError;
+  if (!ok) {
+    const KeptIsamStatus kept;
+    CloseDosFile(from);
+    if (to.handle >= 0) CloseDosFile(to);
+    return false;
+  }
   bool closed = CloseDosFile(from);
   if (to.handle >= 0) closed = CloseDosFile(to) && closed;
-  if (!ok) return Fail(first_error);
   if (!closed) return false;
   return !delete_source || DeleteDosFile(from);
+}
+
+void DeleteDosFileQuietly(std::string_view name) {
+  const KeptIsamStatus kept;
+  DosFileRef ref;
+  MakeDosFileRef(ref, name);
+  DeleteDosFile(ref);
 }
 
 }  // namespace keyfile

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "keyfile/arena.h"
-#include "keyfile/cache.h"
-#include "keyfile/engine.h"
+#include "keyfile/arena_internal.h"
+#include "keyfile/cache_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 #include "platform/pc/runtime.h"
 
@@ -111,17 +111,6 @@ void SetUpNames(FileBlock& b, std::string_view name) {
   MakeDosFileRef(b.journal, ForceExtension(split.data, "DIA"));
 }
 
-// Deletes a file whose absence is as good as its deletion.
-void DeleteQuietly(std::string_view name) {
-  DosFileRef ref;
-  MakeDosFileRef(ref, name);
-  const bool ok = IsamSuccess;
-  const int16_t error = IsamError;
-  DeleteDosFile(ref);
-  IsamSuccess = ok;
-  IsamError = error;
-}
-
 // Steps 1 to 11 of an open: a block in the open list, or none and the error.
 void OpenBlock(FileBlock*& block, std::string_view name) {
   if (block != nullptr && IsOpenBlock(block)) {
@@ -139,9 +128,7 @@ void OpenBlock(FileBlock*& block, std::string_view name) {
   }
   SetUpNames(*b, name);
   if (!OpenDosFile(b->data_file)) {
-    const int16_t error = IsamError;
     FreeBlock(b, 0);
-    Fail(error);
     return;
   }
   // One opener at a time: a second one, in this process or another, would
@@ -198,10 +185,8 @@ void OpenBlock(FileBlock*& block, std::string_view name) {
 // Ends an open whose step after the open list failed: the block is closed
 // again and the step's error reported.
 void CloseAfterFailure(FileBlock*& block) {
-  const int16_t error = IsamError;
+  const KeptIsamStatus kept;
   CloseKeyedFile(block);
-  ResetIsamStatus();
-  Fail(error);
 }
 
 }  // namespace
@@ -262,7 +247,7 @@ bool ReadKeyedFileHeader(FileBlock& b, int k, uint8_t& unclean) {
   d.count = h.page_count;
   d.size = h.page_size;
   d.root = h.root;
-  d.duplicates = h.duplicates != 0;
+  d.duplicates = h.duplicates;
   d.entries = h.entries;
   d.key_length = static_cast<uint8_t>(length);
   return true;
@@ -275,8 +260,7 @@ void BuildHeaderImage(const FileBlock& b, int k, uint8_t* image) {
     EncodeDataHeader({d.first_free, d.free_count, d.count, d.size, b.key_count, 0}, image);
     return;
   }
-  EncodeKeyHeader({d.first_free, d.free_count, d.count, d.size, d.root,
-                   static_cast<uint8_t>(d.duplicates ? 1 : 0), d.entries},
+  EncodeKeyHeader({d.first_free, d.free_count, d.count, d.size, d.root, d.duplicates, d.entries},
                   image);
 }
 
@@ -319,9 +303,7 @@ void CreateKeyedFile(FileBlock*& block, std::string_view name, int32_t record_le
   }
   b->save_mode = false;
   if (!CreateLockedDosFile(b->data_file)) {
-    const int16_t error = IsamError;
     FreeBlock(b, 0);
-    Fail(error);
     return;
   }
   b->key_count = static_cast<uint8_t>(key_count);
@@ -339,7 +321,7 @@ void CreateKeyedFile(FileBlock*& block, std::string_view name, int32_t record_le
       return;
     }
   } else {
-    DeleteQuietly(b->index_file.name);
+    DeleteDosFileQuietly(b->index_file.name);
   }
   const int descriptors = key_count + 1;
   if (!NewDescriptors(*b, key_count)) {
@@ -372,7 +354,7 @@ void CreateKeyedFile(FileBlock*& block, std::string_view name, int32_t record_le
     d.section_offset = b->row_size;
     b->row_size += d.size;
     d.first_free = kNoLink;
-    d.duplicates = definitions[k - 1].duplicates != 0;
+    d.duplicates = definitions[k - 1].duplicates;
     d.header_changed = true;
   }
   if (key_count >= 1 && !ExtendDosFile(b->index_file, 0, b->row_size)) {
@@ -494,8 +476,8 @@ void EraseKeyedFile(std::string_view name) {
   DosFileRef data;
   MakeDosFileRef(data, ForceExtension(split.data, "DAT"));
   if (!DeleteDosFile(data)) return;
-  DeleteQuietly(ForceExtension(split.index, "IX"));
-  DeleteQuietly(ForceExtension(split.data, "DIA"));
+  DeleteDosFileQuietly(ForceExtension(split.index, "IX"));
+  DeleteDosFileQuietly(ForceExtension(split.data, "DIA"));
 }
 
 void InitKeyedFiles(bool /*network*/) {

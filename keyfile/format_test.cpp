@@ -79,6 +79,26 @@ TEST_F(FormatTest, PatientsShapeAfterCreateAndClose) {
   EXPECT_EQ(FileBytes("PATIENTS.IX"), ix);
 }
 
+// Any non-zero duplicates byte allows duplicates, and the header keeps the
+// value the create was given through every later write.
+TEST_F(FormatTest, TheDuplicatesByteKeepsTheValueGiven) {
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "U", 21, 2, Keys({{3, 5}, {3, 0}}));
+  InsertKey(f, 1, 1, "A");
+  InsertKey(f, 1, 2, "A");
+  EXPECT_TRUE(IsamSuccess) << IsamError;
+  CloseKeyedFile(f);
+  EXPECT_EQ(FileBytes("U.IX")[20], 5);
+  OpenKeyedFileJournaled(f, "U");
+  InsertKey(f, 1, 3, "A");
+  EXPECT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(FileBytes("U.IX")[20], 5);
+  CloseKeyedFile(f);
+  const std::vector<uint8_t> ix = FileBytes("U.IX");
+  EXPECT_EQ(ix[20], 5);
+  EXPECT_EQ(ix[750 + 20], 0);
+}
+
 TEST_F(FormatTest, AfterInsertsAndRemoves) {
   FileBlock* f = nullptr;
   CreateKeyedFile(f, "G", 24, 1, Keys({{3, 0}}));

@@ -4,11 +4,12 @@
 // image appended to NAME.DIA before the change can reach the disk, each once
 // per operation. A finished operation cuts the journal back to its single
 // byte 0; a failed one, or a journal left by an interrupted program, is
-// replayed: every image is written back, which undoes the operation.
+// replayed: every image is written back, which undoes the operation. The
+// entries' byte layout and the write-ahead rules J1..J7 are in format_internal.h.
 #include <cstring>
 
-#include "keyfile/cache.h"
-#include "keyfile/engine.h"
+#include "keyfile/cache_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {
@@ -26,11 +27,12 @@ bool NoteNewPage(FileBlock& b, int32_t page) {
   JournalOp& op = CurrentJournalOp;
   // Dropping a page from the set would journal it twice, and a replay would
   // then restore an intermediate state; refuse the operation instead.
-  if (op.page_count == static_cast<int>(std::size(op.pages))) return Fail(kErrDamaged);
+  if (op.page_count == static_cast<int>(std::size(op.pages))) return FailDamaged(b);
   op.pages[op.page_count++] = page;
   return true;
 }
 
+// J1: each page's image once per operation.
 bool BeforePageChange(FileBlock& b, int buffer) {
   if (!b.save_mode) return true;
   const int32_t page = BufferPage(buffer);
@@ -46,23 +48,25 @@ bool JournalPageImage(FileBlock& b, int buffer) {
   const uint8_t* image = BufferImage(buffer);
   const int key = BufferKey(buffer);
   const int32_t length = PageBytes(PageLayout::Count(image), b.descriptors[key].key_length);
-  // Bytes 4-5 keep the upper half of the leftmost child; the whole value
-  // follows the items.
+  // The page as it stands, so that the item count is the kind and bytes 4-5
+  // keep the upper half of the leftmost child; the whole value follows.
   std::memcpy(entry, image, length);
-  PutI16(entry + 2, static_cast<int16_t>(key));
-  PutI32(entry + length, BufferPage(buffer));
-  PutI32(entry + length + 4, PageLayout::Leftmost(image));
-  if (!WriteDosFile(b.journal, entry, static_cast<uint16_t>(length + 8))) return false;
+  PutI16(entry + kJournalKeyOffset, static_cast<int16_t>(key));
+  PutI32(entry + PageImagePageOffset(length), BufferPage(buffer));
+  PutI32(entry + PageImageLeftmostOffset(length), PageLayout::Leftmost(image));
+  if (!WriteDosFile(b.journal, entry, static_cast<uint16_t>(length + kPageImageTrailerBytes))) {
+    return false;
+  }
   SetJournaled(buffer);
   return true;
 }
 
 bool JournalHeaderImage(FileBlock& b, int k, const uint8_t* image, int32_t link) {
   uint8_t entry[kHeaderImageBytes];
-  PutI16(entry, kJournalHeaderImage);
-  PutI16(entry + 2, static_cast<int16_t>(k));
-  std::memcpy(entry + 4, image, kKeyHeaderBytes);
-  PutI32(entry + 30, link);
+  PutI16(entry + kJournalKindOffset, kJournalHeaderImage);
+  PutI16(entry + kJournalKeyOffset, static_cast<int16_t>(k));
+  std::memcpy(entry + kHeaderImageHeaderOffset, image, kKeyHeaderBytes);
+  PutI32(entry + kHeaderImageLinkOffset, link);
   if (!WriteDosFile(b.journal, entry, kHeaderImageBytes)) return false;
   CurrentJournalOp.header_journaled = true;
   return true;
@@ -92,8 +96,9 @@ bool CommitDataAndIndex(FileBlock& b) {
   return b.key_count == 0 || CommitDosFile(b.index_file, duplicated);
 }
 
-// A page image: written back to its place through a buffer that then stays
-// free, so that nothing of the replay is served from the cache.
+// A page image whose kind (its item count n) has been read: written back to
+// its place through a buffer that then stays free, so that nothing of the
+// replay is served from the cache.
 bool ReplayPageImage(FileBlock& b, int n) {
   uint8_t key_bytes[2];
   if (!ReadDosFileExact(b.journal, key_bytes, 2)) return false;
@@ -103,11 +108,18 @@ bool ReplayPageImage(FileBlock& b, int n) {
   const int32_t length = PageBytes(n, d.key_length);
   const int buffer = TakeScratchBuffer();
   if (buffer < 0) return false;
+  // The rest of the entry goes to its own offsets in the buffer: the items
+  // land where the page keeps them, the page number and leftmost child
+  // behind them; then the page's first six bytes are made whole.
   uint8_t* image = BufferImage(buffer);
-  if (!ReadDosFileExact(b.journal, image + 4, static_cast<uint16_t>(length + 4))) return false;
-  const int32_t page = GetI32(image + length);
-  PutI16(image, static_cast<int16_t>(n));
-  PutI32(image + 2, GetI32(image + length + 4));
+  if (!ReadDosFileExact(
+          b.journal, image + kPageImageChildHighOffset,
+          static_cast<uint16_t>(length + kPageImageTrailerBytes - kPageImageChildHighOffset))) {
+    return false;
+  }
+  const int32_t page = GetI32(image + PageImagePageOffset(length));
+  PageLayout::SetCount(image, n);
+  PageLayout::SetLeftmost(image, GetI32(image + PageImageLeftmostOffset(length)));
   if (page < 1 || page > b.rows || !ValidPage(image, d.key_length, b.rows)) {
     return Fail(kErrJournal);
   }
@@ -139,16 +151,22 @@ bool RestoreRemovedRecord(FileBlock& b, const uint8_t* image, const KeyHeader& h
 // removal, the removed record its status), then the descriptor and the
 // header on disk take the image.
 bool ReplayHeaderImage(FileBlock& b) {
-  uint8_t entry[kHeaderImageBytes - 2];
-  if (!ReadDosFileExact(b.journal, entry, sizeof entry)) return false;
-  const int k = GetI16(entry);
+  uint8_t entry[kHeaderImageBytes];
+  PutI16(entry + kJournalKindOffset, kJournalHeaderImage);
+  if (!ReadDosFileExact(b.journal, entry + kJournalKeyOffset,
+                        kHeaderImageBytes - kJournalKeyOffset)) {
+    return false;
+  }
+  const int k = GetI16(entry + kJournalKeyOffset);
   if (k < 0 || k > b.key_count) return Fail(kErrJournal);
   KeyDescriptor& d = b.descriptors[k];
-  const KeyHeader h = DecodeKeyHeader(entry + 2);  // k = 0 shares the first 20 bytes
-  const int32_t link = GetI32(entry + 28);
+  const uint8_t* header = entry + kHeaderImageHeaderOffset;
+  const KeyHeader h = DecodeKeyHeader(header);  // k = 0 shares the first 16 bytes
+  const int32_t link = GetI32(entry + kHeaderImageLinkOffset);
   if (k == 0) {
     // first free, free count, record count, record length, key count
-    if (h.page_size != d.size || (GetI32(entry + 18) & 0xFF) != b.key_count ||
+    if (h.page_size != d.size ||
+        (GetI32(header + kDataImageKeyCountOffset) & 0xFF) != b.key_count ||
         !ValidChain(h.first_free, h.free_pages, h.page_count)) {
       return Fail(kErrJournal);
     }
@@ -161,13 +179,13 @@ bool ReplayHeaderImage(FileBlock& b) {
     }
     if (!WriteChainLink(b, h.first_free, k, link)) return false;
   }
-  if (k == 0 && !RestoreRemovedRecord(b, entry + 2, h)) return false;
+  if (k == 0 && !RestoreRemovedRecord(b, header, h)) return false;
   d.first_free = h.first_free;
   d.free_count = h.free_pages;
   d.count = h.page_count;
   if (k >= 1) {
     d.root = h.root;
-    d.duplicates = h.duplicates != 0;
+    d.duplicates = h.duplicates;
     d.entries = h.entries;
   }
   if (!WriteKeyedFileHeader(b, k, 0)) return false;
@@ -210,12 +228,13 @@ bool ReplayJournal(FileBlock& b) {
     ResetIsamStatus();
   }
   // The restored images must be on disk before the journal that holds them
-  // is cut.
+  // is cut (J7).
   if (IsamSuccess && CommitDataAndIndex(b) && TruncateJournal(b)) return true;
   ResetIsamStatus();
   return Fail(kErrJournal);
 }
 
+// J5 on success, J6 on failure.
 void EndSaveModeOp(FileBlock& b, int k, const KeyDescriptor& before, int16_t undone_code) {
   ClearJournaledFlags();
   if (IsamError == 0) {

@@ -2,8 +2,10 @@
 // every failed operation is undone.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "keyfile/index_check.h"
 #include "keyfile/test_support.h"
@@ -301,7 +303,7 @@ Content ContentOf(const std::string& base) {
 }
 
 std::string K(int n) {
-  char text[8];
+  char text[16];  // room for any int, so that no build can warn of truncation
   std::snprintf(text, sizeof text, "%03d", n);
   return text;
 }
@@ -433,8 +435,12 @@ TEST_P(SweepTest, NormalModeIsSoundOrUnclean) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, SweepTest, ::testing::ValuesIn(kSweeps),
-                         [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Operations, SweepTest, ::testing::ValuesIn(kSweeps), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
 
 }  // namespace
 }  // namespace keyfile

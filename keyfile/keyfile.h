@@ -56,6 +56,9 @@ uint8_t GetNetworkType();
 int16_t ReserveBufferPages(int32_t reserve);
 void ReleaseBufferPages();
 bool PathExists(std::string_view name);
+// Whether the steps of a key whose cursor was lost re-find their place from
+// the entry the caller passes (see StepToNextKey); off after an open. Bad key
+// numbers: 10390, 10393, 10396.
 void SetKeyReposition(FileBlock* block, int16_t key);
 void ClearKeyReposition(FileBlock* block, int16_t key);
 void GetKeyReposition(FileBlock* block, int16_t key, bool& flag);
@@ -80,18 +83,75 @@ int32_t LiveRecordCount(FileBlock* block);
 int32_t FreeRecordCount(FileBlock* block);
 
 // Keys and the key cursor.
+//
+// Key k (1..key count) of a block is a B-tree of entries (key value, record
+// number), in the order of the key bytes (unsigned; on a common prefix the
+// shorter first) and, in a key with duplicates, then of the record number.
+// In a key without duplicates an entry is named by its value alone: the
+// record number given is not compared. The engine does not tie keys to
+// records: the caller inserts and removes each record's entries itself.
+//
+// Each key has one cursor, a place among its entries, or the place outside
+// them (from which next gives the first entry and previous the last). The
+// cursor is set by the finds, LocateKeyAndRef and the steps, and is lost
+// when the key's tree changes (InsertKey, RemoveKey) or the block is opened.
+// A key number outside 1..key count fails with the code that each call
+// names and changes nothing. Besides the codes named, any call may fail with
+// a DOS-layer code or with 10190 for a damaged page, which also keeps the
+// file unclean at its close, so that the next open offers the rebuild.
+
+// Adds the entry (value, ref). Refused before any change: 10178 bad key
+// number, 10125 a value longer than the key's length, 10230 the entry is
+// already stored (in a key without duplicates: the value is). The key's
+// cursor is lost; the first change since the open marks the file unclean.
+// In save mode a failure is undone whole and reported as 10003.
 void InsertKey(FileBlock* block, int16_t key, RecordRef ref, const KeyString& value);
+// Removes the entry (value, ref); in a key without duplicates the entry of
+// that value, whatever its record. 10220 when no such entry is stored (nothing
+// changes), 10179 bad key number. The key's cursor is lost. In save mode a
+// failure is undone whole and reported as 10004.
 void RemoveKey(FileBlock* block, int16_t key, RecordRef ref, const KeyString& value);
+// Puts the cursor outside the entries. 10171 bad key number.
 void ResetKeyCursor(FileBlock* block, int16_t key);
+// Moves the cursor to the entry after it and returns that entry in (value,
+// ref). After the last entry: 10250, the cursor is outside the entries and
+// the next call gives the first. When the cursor was lost, a key with
+// reposition on (SetKeyReposition) continues after the entry (value, ref)
+// that the caller passes, whether or not it is still stored; with it off the
+// call fails with 10255. 10172 bad key number.
 void StepToNextKey(FileBlock* block, int16_t key, RecordRef& ref, KeyString& value);
+// As StepToNextKey towards the first entry: 10260 before the first entry,
+// 10265 a lost cursor without reposition, 10173 bad key number.
 void StepToPreviousKey(FileBlock* block, int16_t key, RecordRef& ref, KeyString& value);
+// Finds the first entry whose key equals `value` (in a key with duplicates
+// the one of the lowest record): its record into ref, the cursor there.
+// 10200 when there is none (ref unchanged), 10174 bad key number.
 void FindExactKey(FileBlock* block, int16_t key, RecordRef& ref, const KeyString& value);
+// Finds the first entry whose key is not below `value`: its key into value,
+// its record into ref, the cursor there. 10210 when every key is below
+// (ref is 0, value unchanged), 10175 bad key number.
 void FindKeyAtLeast(FileBlock* block, int16_t key, RecordRef& ref, KeyString& value);
+// Finds the entry (value, ref), or by `direction` its neighbour, and puts the
+// cursor there. A stored entry is the result whatever the direction (its
+// record into ref). An entry not stored: direction > 0 gives the first entry
+// above it (10250 when none), direction < 0 the last entry below it (10260
+// when none), direction 0 fails with 10270; the entry given is returned in
+// (value, ref). 10170 bad key number.
 void LocateKeyAndRef(FileBlock* block, int16_t key, RecordRef& ref, KeyString& value,
                      int16_t direction);
+// Whether the entry (value, ref) is stored; the cursor does not move. An
+// empty key gives false with success. 10176 bad key number (false).
 bool HasKeyAndRef(FileBlock* block, int16_t key, RecordRef ref, const KeyString& value);
+// The approximate place of the entry (value, ref), stored or not, on a scale
+// 0..scale, from the two top levels of the tree (for a scroll bar); the
+// cursor does not move. 10425 scale 0, 10285 an empty key, 10165 bad key
+// number.
 void EstimateKeyPosition(FileBlock* block, int16_t key, uint16_t& position, uint16_t scale,
                          const KeyString& value, RecordRef ref);
+// An entry near `position` on a scale 0..scale, the reverse of
+// EstimateKeyPosition; the cursor does not move. A place before the first
+// entry gives the empty key and record 0, with success. 10420 scale 0 or a
+// position above it, 10280 an empty key, 10166 bad key number.
 void KeyAtPosition(FileBlock* block, int16_t key, uint16_t position, uint16_t scale,
                    KeyString& value, RecordRef& ref);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "keyfile/arena.h"
-#include "keyfile/engine.h"
+#include "keyfile/arena_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 #include "platform/pc/runtime.h"
 
@@ -76,33 +76,14 @@ void SetUpNames(Run& run, std::string_view name) {
   run.block_name = split.data + ";" + split.index;
 }
 
-// Runs a step whose failure matters to nothing after it; the status is kept.
-template <typename Step>
-void KeepingStatus(Step step) {
-  const bool ok = IsamSuccess;
-  const int16_t error = IsamError;
-  step();
-  IsamSuccess = ok;
-  IsamError = error;
-}
-
-// Deletes a file whose absence is as good as its deletion; the status is kept.
-void DeleteQuietly(std::string_view name) {
-  KeepingStatus([name] {
-    DosFileRef ref;
-    MakeDosFileRef(ref, name);
-    DeleteDosFile(ref);
-  });
-}
-
 // Copies DATA.DAT to a save copy named apart (which may be on another drive)
 // and deletes DATA.DAT; the index goes first, as it is of no use without its
 // data file. A copy that fails leaves DATA.DAT and no part of a save copy.
 bool CopyDataToSave(const Run& run) {
   ResetIsamStatus();
-  DeleteQuietly(run.index_name);
+  DeleteDosFileQuietly(run.index_name);
   if (CopyDosFile(run.data_name, run.save_name, true)) return true;
-  DeleteQuietly(run.save_name);
+  DeleteDosFileQuietly(run.save_name);
   return false;
 }
 
@@ -157,12 +138,12 @@ void AbandonRebuild(Run& run, int16_t code) {
   int16_t result = code;
   if (!run.save_deleted) {
     if (run.data_replaced) {
-      DeleteQuietly(run.data_name);
-      DeleteQuietly(run.index_name);
-      DeleteQuietly(run.journal_name);
+      DeleteDosFileQuietly(run.data_name);
+      DeleteDosFileQuietly(run.index_name);
+      DeleteDosFileQuietly(run.journal_name);
     }
   } else {
-    DeleteQuietly(run.index_name);
+    DeleteDosFileQuietly(run.index_name);
     // The new data file, which holds every record, becomes the save copy.
     if (!RenameDataToSave(run) && !(run.separate_save && CopyDataToSave(run))) result = IsamError;
   }
@@ -212,9 +193,9 @@ bool HoldDataFile(const Run& run, DosFileRef& held) {
     return true;
   }
   if (LockDosFile(held)) return true;
-  const int16_t error = IsamError;
+  const KeptIsamStatus kept;
   CloseDosFile(held);
-  return Fail(error);
+  return false;
 }
 
 // Step 4 under DATA.DAT's lock; the lock goes before the create takes its own.
@@ -222,7 +203,10 @@ bool TakeSaveCopy(Run& run) {
   DosFileRef held;
   if (!HoldDataFile(run, held)) return false;
   const bool taken = MoveDataAside(run);
-  if (held.handle >= 0) KeepingStatus([&] { CloseDosFile(held); });
+  if (held.handle >= 0) {
+    const KeptIsamStatus kept;
+    CloseDosFile(held);
+  }
   return taken;
 }
 
@@ -241,9 +225,9 @@ bool LogDuplicate(const Run& run, const KeyString& key, int16_t k) {
   MakeDosFileRef(log, run.log_name);
   if (OpenDosFile(log)) {
     if (!SeekDosFileEnd(log)) {
-      const int16_t error = IsamError;
+      const KeptIsamStatus kept;
       CloseDosFile(log);
-      return Fail(error);
+      return false;
     }
   } else {
     if (IsamError != kErrFileNotFound) return false;
@@ -256,10 +240,12 @@ bool LogDuplicate(const Run& run, const KeyString& key, int16_t k) {
   const bool ok = WriteLogText(log, head) &&
                   WriteLogText(log, run.new_record, static_cast<size_t>(run.new_length)) &&
                   WriteLogText(log, "\r\n") && CommitDosFile(log, duplicated);
-  const int16_t error = IsamError;
-  const bool closed = CloseDosFile(log);
-  if (!ok) return Fail(error);
-  return closed;
+  if (!ok) {
+    const KeptIsamStatus kept;
+    CloseDosFile(log);
+    return false;
+  }
+  return CloseDosFile(log);
 }
 
 // Key number k's key of the record in the new-record buffer, or false when

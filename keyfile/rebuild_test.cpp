@@ -161,8 +161,9 @@ class RebuildTest : public EngineTest {
       while (entries >> entry) {
         const size_t colon = entry.rfind(':');
         const size_t at = std::stoul(entry.substr(colon + 1)) * kLength;
-        out += " " + entry.substr(0, colon + 1) +
-               BuildKey(std::span<const uint8_t>(bytes).subspan(at, kLength), 1);
+        out += ' ';
+        out += entry.substr(0, colon + 1);
+        out += BuildKey(std::span<const uint8_t>(bytes).subspan(at, kLength), 1);
       }
     }
     return out;
@@ -474,6 +475,16 @@ TEST_F(RebuildTest, ProgressSeesEveryRecordOfBothPhases) {
   EXPECT_EQ(calls, (std::vector<std::string>{"0/1/1/DAVIS", "0/2/1/DAVIS", "0/3/2/DAVIS",
                                              "0/4/3/EVANS", "1/1/1/DAVIS", "1/2/1/DAVIS",
                                              "1/3/2/EVANS", "2/1/1/DAVIS", "2/3/2/EVANS"}));
+}
+
+TEST_F(RebuildTest, TheRebuiltPairIsOwnerOnly) {
+  MakeFile({"DAVIS     A"});
+  for (const char* name : {"F.DAT", "F.IX"}) fs::permissions(name, fs::perms(0640));
+  Rebuild();
+  ASSERT_TRUE(IsamSuccess) << IsamError;
+  for (const char* name : {"F.DAT", "F.IX"}) {
+    EXPECT_EQ(fs::status(name).permissions() & fs::perms::mask, fs::perms(0600)) << name;
+  }
 }
 
 // The worker reorganises: records of another length, through the caller's

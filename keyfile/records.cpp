@@ -5,7 +5,7 @@
 // number, -1 at the end. Every link read from disk is checked before use.
 #include <cstring>
 
-#include "keyfile/engine.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {
@@ -37,6 +37,11 @@ void NoteChangeFailure(FileBlock& b) {
   if (!b.save_mode && b.op_changed) b.damaged = true;
 }
 
+bool FailDamaged(FileBlock& b) {
+  b.damaged = true;
+  return Fail(kErrDamaged);
+}
+
 bool WriteChainLink(FileBlock& b, int32_t n, int k, int32_t link) {
   uint8_t bytes[4];
   PutI32(bytes, link);
@@ -48,7 +53,7 @@ bool AllocateRecordOrPage(FileBlock& b, int32_t& n, int k) {
   KeyDescriptor& d = b.descriptors[k];
   d.header_changed = true;
   // In save mode the key header image carries one chain link only, so only
-  // the first page of an operation may come from the chain.
+  // the first page of an operation may come from the chain (journal rule J4).
   const bool chain_allowed = !(k >= 1 && b.save_mode && CurrentJournalOp.took_from_chain);
   if (d.first_free == kNoLink || !chain_allowed) {
     d.taken_from_chain = false;
@@ -66,14 +71,14 @@ bool AllocateRecordOrPage(FileBlock& b, int32_t& n, int k) {
     return true;
   }
   const int32_t head = d.first_free;
-  if (head < 1 || head > d.count || d.free_count < 1) return Fail(kErrDamaged);
+  if (head < 1 || head > d.count || d.free_count < 1) return FailDamaged(b);
   uint8_t bytes[4];
   if (!ReadFileAt(FileOf(b, k), SlotPosition(b, k, head), 4, bytes)) return false;
   const int32_t next = GetI32(bytes);
   // A link is -1 or a number in 1..count, and -1 exactly at the last member:
   // a cycle or a live record on the chain shows up here.
   if (next == 0 || next < kNoLink || next > d.count || (next == kNoLink) != (d.free_count == 1)) {
-    return Fail(kErrDamaged);
+    return FailDamaged(b);
   }
   d.first_free = next;
   --d.free_count;
@@ -162,7 +167,12 @@ void InsertRecord(FileBlock* block, RecordRef& ref, std::span<const uint8_t> buf
       ok = JournalHeaderImage(b, 0, image, link) && CommitJournal(b, true);
     }
     ok = ok && WriteFileAt(b.data_file, SlotPosition(b, 0, n), d0.size, buffer.data());
-    if (!ok && appended) --d0.count;  // the number is given back
+    if (!ok && appended) {
+      // The number is given back, and with it the only change: bytes the
+      // write left past the last record belong to no record.
+      --d0.count;
+      b.op_changed = false;
+    }
     if (ok && b.save_mode) ok = WriteDataHeaderIfChanged(b);
     if (ok) ref = n;
   }

@@ -39,7 +39,7 @@ class RecordsTest : public EngineTest {
 TEST_F(RecordsTest, NumbersComeFromTheEndThenLastRemovedFirst) {
   EXPECT_EQ(Insert("a"), 1);
   EXPECT_EQ(std::filesystem::file_size("R.DAT"), 2u * kLength);
-  for (int i = 2; i <= 10; ++i) EXPECT_EQ(Insert("r" + std::to_string(i)), i);
+  for (int i = 2; i <= 10; ++i) EXPECT_EQ(Insert(std::to_string(i).insert(0, 1, 'r')), i);
   RemoveRecord(f_, 5);
   RemoveRecord(f_, 9);
   EXPECT_EQ(FreeRecordCount(f_), 2);
@@ -129,6 +129,12 @@ TEST_F(RecordsTest, AppendOnAFullDiskGivesTheNumberBack) {
   InsertRecord(f_, ref, Record(kLength, "b"));
   EXPECT_EQ(IsamError, kErrShortWrite);
   EXPECT_EQ(LiveRecordCount(f_), 1);
+  // A change given back whole is no change: the file closes clean.
+  CloseKeyedFile(f_);
+  EXPECT_TRUE(IsamSuccess) << IsamError;
+  EXPECT_EQ(FileBytes("R.DAT")[20], 0);
+  OpenKeyedFile(f_, "R");
+  ASSERT_TRUE(IsamSuccess) << IsamError;
   EXPECT_EQ(Insert("c"), 2);
 }
 

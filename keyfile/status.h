@@ -102,4 +102,28 @@ int16_t ErrorClassOf(int16_t code);
 // that a failing step can `return Fail(code);`.
 bool Fail(int16_t code);
 
+// Keeps IsamSuccess and IsamError across steps whose own outcome must not
+// replace them (closing and deleting after a failure, putting a setting
+// back): saved when the guard is made, put back when it goes out of scope.
+//
+//   if (!step()) {
+//     const KeptIsamStatus kept;  // the step's failure is what is reported
+//     CloseDosFile(file);
+//     return false;
+//   }
+class KeptIsamStatus {
+ public:
+  KeptIsamStatus() : success_(IsamSuccess), error_(IsamError) {}
+  ~KeptIsamStatus() {
+    IsamSuccess = success_;
+    IsamError = error_;
+  }
+  KeptIsamStatus(const KeptIsamStatus&) = delete;
+  KeptIsamStatus& operator=(const KeptIsamStatus&) = delete;
+
+ private:
+  bool success_;
+  int16_t error_;
+};
+
 }  // namespace keyfile

@@ -26,7 +26,9 @@ Backend* InstalledBackend() {
 
 Backend& TheBackend() {
   if (installed == nullptr) {
-    std::string script = SettingText("ZEB_HEADLESS", "");
+    // A bad setting stops the program here, before it takes the terminal.
+    CheckSettings();
+    std::string script = HeadlessScriptSetting();
     from_environment = script.empty() ? MakeTerminalBackend() : Headless::FromScriptFile(script);
     installed = from_environment.get();
   }

@@ -1,6 +1,7 @@
 #include "platform/pc/dos_fault.h"
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/pc/dos_error.h"
 
@@ -44,6 +45,7 @@ DosFault CountDosCall(bool is_write) {
   armed_at = 0;
   armed = DosFault::kNone;
   fired = true;
+  if (f == DosFault::kKill) raise(SIGKILL);
   return f;
 }
 

@@ -21,6 +21,7 @@ enum class DosFault : uint8_t {
   kIoError,        // the call fails with EIO (DOS 31) and has no effect
   kDriveNotReady,  // the call fails with DOS 21 and raises the not-ready condition
   kBadReadBack,    // at a write only: the bytes land, but the verify read-back differs
+  kKill,           // the process is killed (SIGKILL) before the call has any effect
 };
 
 // Arms `fault` for call number `call` (1 = the next call) and restarts the count.

@@ -10,6 +10,7 @@
 // The read-only attribute is the absence of the owner-write bit, and this
 // layer refuses writes to such a file itself (open for writing, create over
 // it, delete), because a process running as root would otherwise ignore it.
+// A folder without the bit likewise takes no new file or folder (DOS 5).
 #pragma once
 
 #include <sys/stat.h>
@@ -70,6 +71,14 @@ uint16_t DosCreateNew(std::string_view name, uint8_t attr, int& handle,
                       Privacy privacy = Privacy::kByName);
 
 uint16_t DosClose(int handle);
+
+// Makes an open file readable and writable by its owner only (0600), without
+// set-ID bits, so that a file re-created over an older one does not keep the
+// older one's wider mode. A file system that keeps no modes (vfat) refuses
+// the change for a file of our own: that is no error, there is nothing to
+// keep. DOS 5 when the file belongs to another user. Not a DOS service of its
+// own: it is not counted for the fault hook.
+uint16_t DosMakeOwnerOnly(int handle);
 
 // Reads up to `count` bytes; from a regular file `got` < `count` only at its
 // end, from a terminal or pipe whatever one read gives.

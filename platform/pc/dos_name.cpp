@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc/dos_error.h"
@@ -43,7 +45,8 @@ std::string Parent(const std::string& dir, const std::string& root) {
 
 // The entry of `dir` that `name` designates: `name` itself when it exists,
 // else the one entry equal to it but for case. DOS 2 when none, 5 when
-// several.
+// several; a folder that cannot be read is a missing path (3), unless no
+// handle was free to read it (4).
 uint16_t FindEntry(const std::string& dir, std::string_view name, std::string& found) {
   struct stat st;
   if (lstat(Join(dir, name).c_str(), &st) == 0) {
@@ -51,7 +54,7 @@ uint16_t FindEntry(const std::string& dir, std::string_view name, std::string& f
     return kDosOk;
   }
   DIR* d = opendir(dir.c_str());
-  if (!d) return kDosPathNotFound;
+  if (!d) return errno == EMFILE || errno == ENFILE ? kDosTooManyOpenFiles : kDosPathNotFound;
   int matches = 0;
   while (dirent* e = readdir(d)) {
     if (SameIgnoringCase(e->d_name, name)) {
@@ -148,7 +151,7 @@ std::string DosPathOfHost(const std::string& host, char letter) {
                           (host.size() == d->root.size() || host[d->root.size()] == '/')))
     return {};
   std::string out{d->letter, ':'};
-  std::string tail = host.substr(d->root == "/" ? 0 : d->root.size());
+  std::string_view tail = std::string_view(host).substr(d->root == "/" ? 0 : d->root.size());
   if (tail.empty()) tail = "/";
   for (char c : tail) out.push_back(c == '/' ? '\\' : Upper(c));
   return out;

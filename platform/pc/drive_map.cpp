@@ -1,15 +1,18 @@
 #include "platform/pc/drive_map.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/pc/dos_error.h"
+#include "platform/pc/settings.h"
 
 namespace pc {
 namespace {
@@ -27,36 +30,55 @@ constexpr KindName kKindNames[] = {
     {"other", DriveKind::kOther},
 };
 
-std::string Canonical(const std::string& dir) {
-  char buf[PATH_MAX];
-  std::string path = realpath(dir.c_str(), buf) ? std::string(buf) : dir;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
+constexpr std::string_view kDriveForm =
+    "a drive is folder[,kind][,free=bytes] with an existing folder and a kind of fixed, fd360, "
+    "fd720, fd1200, fd1440, floppy, removable, ram, other or subst:L; an empty value removes "
+    "the drive";
 
-// "folder[,kind][,free=bytes]"; an unknown kind or a bad number leaves the
-// default in place rather than dropping the drive.
+// "folder[,kind][,free=bytes]"; anything else is refused through BadSetting,
+// so that a mistyped kind or folder never leaves a drive that is not the
+// one meant.
 Drive ParseDrive(char letter, std::string_view text) {
+  const std::string name = std::string("ZEB_DRIVE_") + letter;
+  // `what` in quotes, then why it is refused and the form of a drive.
+  auto bad = [&](std::string_view what, std::string_view why) {
+    std::string problem = "\"";
+    problem.append(what).append("\" ").append(why).append("; ").append(kDriveForm);
+    BadSetting(name, text, problem);
+  };
   Drive d;
   d.letter = letter;
   size_t comma = text.find(',');
-  d.root = Canonical(std::string(text.substr(0, comma)));
-  while (comma != std::string_view::npos) {
-    text = text.substr(comma + 1);
-    comma = text.find(',');
-    std::string_view opt = text.substr(0, comma);
+  const std::string folder(text.substr(0, comma));
+  char buf[PATH_MAX];
+  struct stat st;
+  if (folder.empty() || !realpath(folder.c_str(), buf) || ::stat(buf, &st) != 0 ||
+      !S_ISDIR(st.st_mode))
+    bad(folder, "is not a folder that exists");
+  d.root = buf;
+  for (std::string_view rest = text; comma != std::string_view::npos;) {
+    rest = rest.substr(comma + 1);
+    comma = rest.find(',');
+    const std::string_view opt = rest.substr(0, comma);
     if (opt.starts_with("free=")) {
-      std::string num(opt.substr(5));
+      const std::string digits(opt.substr(5));
       char* end = nullptr;
       errno = 0;
-      unsigned long long v = std::strtoull(num.c_str(), &end, 10);
-      if (!num.empty() && *end == 0 && errno == 0) d.free_bytes = v;
-    } else if (opt.starts_with("subst:") && opt.size() == 7) {
+      const unsigned long long v = std::strtoull(digits.c_str(), &end, 10);
+      if (digits.empty() || !std::isdigit(static_cast<unsigned char>(digits[0])) || *end != 0 ||
+          errno != 0)
+        bad(opt, "is not a number of free bytes");
+      d.free_bytes = v;
+    } else if (opt.starts_with("subst:") && opt.size() == 7 &&
+               std::isalpha(static_cast<unsigned char>(opt[6]))) {
       d.kind = DriveKind::kSubst;
       d.subst_of = static_cast<char>(std::toupper(static_cast<unsigned char>(opt[6])));
     } else {
+      const KindName* kind = nullptr;
       for (const KindName& k : kKindNames)
-        if (k.name == opt) d.kind = k.kind;
+        if (k.name == opt) kind = &k;
+      if (kind == nullptr) bad(opt, "is not a drive kind");
+      d.kind = kind->kind;
     }
   }
   d.cwd = d.root;
@@ -70,14 +92,13 @@ struct DriveTable {
 DriveTable Load() {
   DriveTable t;
   for (char l = 'A'; l <= 'Z'; ++l) {
-    std::string var = std::string("ZEB_DRIVE_") + l;
-    const char* v = std::getenv(var.c_str());
-    if (v == nullptr) {
+    const std::optional<std::string> v = DriveSetting(l);
+    if (!v) {
       if (l == 'C') t.drives[l - 'A'] = ParseDrive(l, "/");
       continue;
     }
-    if (*v == 0) continue;
-    t.drives[l - 'A'] = ParseDrive(l, v);
+    if (v->empty()) continue;
+    t.drives[l - 'A'] = ParseDrive(l, *v);
   }
   return t;
 }

@@ -1,6 +1,6 @@
 #include "platform/pc/ems.h"
 
-#include <cstdlib>
+#include "platform/pc/settings.h"
 
 namespace pc {
 
@@ -89,14 +89,7 @@ std::span<std::byte> Ems::Frame(uint8_t physical) {
 }
 
 Ems& EmsPool() {
-  static Ems pool([] {
-    constexpr unsigned long kDefaultKb = 1024, kMaxKb = 32768;
-    const char* v = std::getenv("ZEB_EMS_KB");
-    if (!v || !*v) return kDefaultKb;
-    char* end = nullptr;
-    unsigned long kb = std::strtoul(v, &end, 10);
-    return (*end != 0 || kb > kMaxKb) ? kDefaultKb : kb;
-  }());
+  static Ems pool(EmsKbSetting());
   return pool;
 }
 

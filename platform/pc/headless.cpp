@@ -75,7 +75,7 @@ std::unique_ptr<Headless> Headless::FromScriptFile(const std::string& path) {
     std::exit(2);
   }
   h->write_dumps_ = true;
-  h->dump_path_ = SettingText("ZEB_HEADLESS_DUMP", "");
+  h->dump_path_ = HeadlessDumpSetting();
   return h;
 }
 

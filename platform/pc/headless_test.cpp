@@ -201,6 +201,9 @@ TEST(Headless, SoftPointerIsDrawnOverTheCellNotIntoIt) {
   ShowMouse();
   ShowMouse();  // the counter stops at 0
   EXPECT_TRUE(MouseVisible());
+  // Shown, but not drawn until the mouse reports where it is.
+  EXPECT_EQ(DisplayedCell(TheScreen(), 2, 5), (Cell{'A', 0x1E}));
+  DeliverMouse(MouseEvent{MouseEvent::kMove, 2, 5});
   // Reset masks invert the attribute.
   EXPECT_EQ(DisplayedCell(TheScreen(), 2, 5), (Cell{'A', 0x61}));
   SetTextPointer(0x0000, 0x4F04);

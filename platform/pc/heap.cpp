@@ -1,8 +1,9 @@
 #include "platform/pc/heap.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iterator>
+
+#include "platform/pc/settings.h"
 
 namespace pc {
 
@@ -72,16 +73,7 @@ std::span<std::byte> Heap::UsedBytes() {
 }
 
 Heap& DosHeap() {
-  static Heap heap([] {
-    constexpr unsigned long kDefaultKb = 368;
-    const char* v = std::getenv("ZEB_HEAP_KB");
-    if (!v || !*v) return kDefaultKb * 1024;
-    char* end = nullptr;
-    unsigned long kb = std::strtoul(v, &end, 10);
-    // More than the 1 MB a real-mode program could address is refused too.
-    if (*end != 0 || kb > 1024) kb = kDefaultKb;
-    return kb * 1024;
-  }());
+  static Heap heap(HeapKbSetting() * 1024);
   return heap;
 }
 

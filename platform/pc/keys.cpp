@@ -88,6 +88,8 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 constexpr const char* kModifierPrefix[4] = {"", "Shift-", "Ctrl-", "Alt-"};
+constexpr std::string_view kFunctionKeyNames[12] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                    "F7", "F8", "F9", "F10", "F11", "F12"};
 
 }  // namespace
 
@@ -146,7 +148,7 @@ std::optional<KeyWord> KeyFromName(std::string_view name) {
     if (name.size() <= prefix.size() || !SameName(name.substr(0, prefix.size()), prefix)) continue;
     std::string_view rest = name.substr(prefix.size());
     for (int f = 1; f <= 12; ++f)
-      if (SameName(rest, "F" + std::to_string(f)))
+      if (SameName(rest, kFunctionKeyNames[f - 1]))
         return FunctionKey(f, static_cast<KeyModifier>(m));
     if (rest.size() == 1 && m == 2 && std::isalpha(static_cast<unsigned char>(rest[0])))
       return KeyForChar(static_cast<uint8_t>(std::tolower(rest[0]) - 'a' + 1));
@@ -172,7 +174,7 @@ std::string KeyName(KeyWord k) {
   for (int m = 0; m < 4; ++m)
     for (int f = 1; f <= 12; ++f)
       if (FunctionKey(f, static_cast<KeyModifier>(m)) == k)
-        return kModifierPrefix[m] + ("F" + std::to_string(f));
+        return std::string(kModifierPrefix[m]).append(kFunctionKeyNames[f - 1]);
   uint8_t ch = KeyChar(k);
   if (ch >= 0x21 && ch <= 0x7E && KeyForChar(ch) == k) return std::string(1, static_cast<char>(ch));
   if (ch >= 0x01 && ch <= 0x1A && KeyForChar(ch) == k)

@@ -13,6 +13,10 @@ namespace {
 struct Driver {
   bool reset_done = false;
   bool present = false;
+  // Whether the mouse has reported since the reset. Until it has, the
+  // driver's position (the middle of the screen) is not where the user's
+  // mouse is, and a pointer drawn there would only cover a character.
+  bool reported = false;
   int counter = -1;  // the pointer shows at 0
   int row = kScreenRows / 2 + 1, col = kScreenCols / 2 + 1;
   int buttons = 0;
@@ -44,7 +48,7 @@ bool MouseReset() {
   Driver& d = Drv();
   d = Driver{};  // also removes the event handler, as the driver's reset does
   d.reset_done = true;
-  d.present = SettingSwitch("ZEB_MOUSE", true) && TheBackend().MouseAvailable();
+  d.present = MouseSetting() && TheBackend().MouseAvailable();
   return d.present;
 }
 
@@ -121,6 +125,7 @@ void SetMouseHandler(MouseHandler handler) {
 void DeliverMouse(const MouseEvent& e) {
   Driver& d = Drv();
   if (!d.present) return;
+  d.reported = true;
   d.row = e.row;
   d.col = e.col;
   Clamp(d);
@@ -144,7 +149,7 @@ void DeliverMouse(const MouseEvent& e) {
 Cell DisplayedCell(const Screen& screen, int row, int col) {
   Cell c = screen.Get(row, col);
   const Driver& d = Drv();
-  if (!MouseVisible() || row != d.row || col != d.col) return c;
+  if (!MouseVisible() || !d.reported || row != d.row || col != d.col) return c;
   uint16_t word = static_cast<uint16_t>(c.attr << 8 | c.ch);
   word = static_cast<uint16_t>((word & d.screen_mask) ^ d.cursor_mask);
   return Cell{static_cast<uint8_t>(word & 0xFF), static_cast<uint8_t>(word >> 8)};

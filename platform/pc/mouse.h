@@ -6,7 +6,9 @@
 // HideMouse lowers it. The soft text pointer is drawn over the cell under
 // the mouse as (cell AND screen mask) XOR cursor mask, where the masks'
 // high bytes act on the attribute and the low bytes on the character; the
-// reset masks 77FFh/7700h invert the attribute. The pointer is never stored
+// reset masks 77FFh/7700h invert the attribute. It is drawn only once the
+// mouse has reported an event since the reset: before that the driver's
+// position is not the user's mouse. The pointer is never stored
 // in the screen's cells: backends draw DisplayedCell, so writes to the screen
 // cannot leave a stale pointer behind.
 #pragma once

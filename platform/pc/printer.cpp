@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/pc/dos_error.h"
+#include "platform/pc/environment.h"
 #include "platform/pc/settings.h"
 #include "platform/pc/words.h"
 
@@ -23,7 +24,8 @@ constexpr uint8_t kIoError = 0x08;
 
 bool Executable(const std::string& name) {
   if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0;
-  std::string path = SettingText("PATH", "/usr/bin:/bin");
+  std::string path = GetEnv("PATH");
+  if (path.empty()) path = "/usr/bin:/bin";
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find(':', start);
@@ -170,7 +172,7 @@ uint16_t Printer::Close() {
 }
 
 Printer& ThePrinter() {
-  static Printer printer(SettingText("ZEB_PRN", "PRN.OUT"));
+  static Printer printer(PrinterSetting());
   return printer;
 }
 

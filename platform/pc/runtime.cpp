@@ -42,6 +42,15 @@ void Halt(int code) {
   std::_Exit(code & 0xFF);
 }
 
+void HaltWithMessage(std::string_view message, int code) {
+  RunExitProcs();
+  ShutdownBackend();
+  std::fflush(stdout);
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(nullptr);
+  std::_Exit(code & 0xFF);
+}
+
 void RunError(int code) {
   // The terminal must be back to normal before the report is readable, so the
   // chain runs first, as the run time does.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 namespace pc {
 
@@ -21,6 +22,12 @@ void RunExitProcs();
 
 // Ends the program with `code` (0..255) after the exit chain.
 [[noreturn]] void Halt(int code);
+
+// Ends the program before or after it took the terminal: the exit chain, the
+// terminal given back, then `message` and a line end on standard error, and
+// exit code `code`. For what stops a program from starting (a bad setting, a
+// terminal it cannot use).
+[[noreturn]] void HaltWithMessage(std::string_view message, int code);
 
 // The run time's fatal error: "Runtime error N at SSSS:OOOO." on standard
 // output, then Halt(N). There is no code segment here, so the address is

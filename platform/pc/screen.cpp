@@ -1,8 +1,9 @@
 #include "platform/pc/screen.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
+
+#include "platform/pc/settings.h"
 
 namespace pc {
 
@@ -121,10 +122,7 @@ Screen& TheScreen() {
 }
 
 int VideoMode() {
-  static const int mode = [] {
-    const char* v = std::getenv("ZEB_VIDEO");
-    return (v && std::string(v) == "7") ? 7 : 3;
-  }();
+  static const int mode = VideoModeSetting();
   return mode;
 }
 

@@ -168,13 +168,25 @@ bool Terminal::Start(std::string& error) {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0 && !std::setlocale(LC_CTYPE, "C.UTF-8"))
     std::setlocale(LC_CTYPE, "en_US.UTF-8");
 
+  const char* term = std::getenv("TERM");
+  const std::string cannot =
+      std::string("ZEB cannot use this terminal (TERM=") + (term ? term : "");
   screen_ = newterm(nullptr, stdout, stdin);
   if (screen_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    error = std::string("ZEB cannot use this terminal (TERM=") + (term ? term : "") + ").";
+    error = cannot + ").";
     return false;
   }
   set_term(screen_);
+  // Without cursor addressing (a dumb terminal, a printing one) nothing
+  // could be drawn where it belongs: the program would run blind.
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    error = cannot + ": it cannot move the cursor).";
+    return false;
+  }
   if (TooSmall()) {
     int lines = LINES, cols = COLS;
     endwin();
@@ -192,7 +204,7 @@ bool Terminal::Start(std::string& error) {
   } else {
     mono_ = true;
   }
-  mouse_ = SettingSwitch("ZEB_MOUSE", true);
+  mouse_ = MouseSetting();
 
   restore_len = 0;
   auto add = [](const char* s) {
@@ -435,17 +447,32 @@ void Terminal::Sleep(int ms) {
   }
 }
 
+// The child gets the screen as the program last drew it, as a child of DOS
+// did: presented first ("Dropping to DOS..." and the like must be seen) and
+// left in place rather than swapped for the normal screen, with the cursor
+// where the program put it, shown, and plain colours.
 void Terminal::Suspend() {
+  if (suspended_ == 0 && screen_ != nullptr) Present();
   if (suspended_++ > 0 || screen_ == nullptr) return;
   // The terminal is the child's now: a signal must neither restore nor take it.
   terminal_active = 0;
   WriteAll(kMouseOff, sizeof kMouseOff - 1);
-  endwin();
+  vidattr(A_NORMAL);
+  curs_set(1);
+  refresh();  // sends the two changes above; nothing else is left to draw
   if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
 }
 
 void Terminal::Resume() {
   if (suspended_ == 0 || --suspended_ > 0 || screen_ == nullptr) return;
+  // A child that used the alternate screen itself left it when it ended.
+  const char* alternate = tigetstr(const_cast<char*>("smcup"));
+  if (alternate != nullptr && alternate != reinterpret_cast<char*>(-1))
+    WriteAll(alternate, std::strlen(alternate));
+  // The child may have left any colours set: make curses' idea of them true
+  // again by a change it sends itself.
+  vidattr(A_BOLD);
+  vidattr(A_NORMAL);
   reset_prog_mode();
   TakeTerminal();
   terminal_active = 1;
@@ -473,10 +500,7 @@ void Terminal::Shutdown() {
 std::unique_ptr<Backend> MakeTerminalBackend() {
   auto t = std::make_unique<Terminal>();
   std::string error;
-  if (!t->Start(error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    std::exit(1);
-  }
+  if (!t->Start(error)) HaltWithMessage(error, 1);
   the_terminal = t.get();
   return t;
 }

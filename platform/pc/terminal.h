@@ -8,7 +8,8 @@
 namespace pc {
 
 // Takes over the terminal on standard input and output. When there is no
-// terminal, or it is smaller than 80 x 25, it says so on standard error and
+// terminal, or one it cannot draw on (unknown to terminfo, without cursor
+// addressing, smaller than 80 x 25), it says so on standard error and
 // ends the program with exit code 1.
 std::unique_ptr<Backend> MakeTerminalBackend();
 

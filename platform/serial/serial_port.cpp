@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/pc/runtime.h"
+#include "platform/pc/settings.h"
 #include "platform/serial/hayes_modem.h"
 
 namespace serial {
@@ -51,16 +52,13 @@ const char* PortStatusText(int code) {
 }
 
 std::string ComDevicePath(int com) {
-  std::string var = "ZEB_COM" + std::to_string(com + 1);
-  if (const char* v = std::getenv(var.c_str()); v && *v) return v;
-  return "/dev/ttyS" + std::to_string(com);
+  std::string device = pc::ComSetting(com + 1);
+  return device.empty() ? "/dev/ttyS" + std::to_string(com) : device;
 }
 
 bool IsPs2Class() {
-  for (int n = 5; n <= 8; ++n) {
-    std::string var = "ZEB_COM" + std::to_string(n);
-    if (const char* v = std::getenv(var.c_str()); v && *v) return true;
-  }
+  for (int n = 5; n <= 8; ++n)
+    if (!pc::ComSetting(n).empty()) return true;
   return false;
 }
 

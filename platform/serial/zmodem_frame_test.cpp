@@ -21,9 +21,8 @@ Bytes S(const std::string& s) {
 }
 // A hex header: ZPAD ZPAD ZDLE, the text, CR, then the given line-end bytes.
 Bytes Hex(const std::string& text, std::initializer_list<int> tail) {
-  Bytes out = {'*', '*', 0x18};
-  out.insert(out.end(), text.begin(), text.end());
-  out.push_back('\r');
+  const std::string head = "**\x18" + text + "\r";
+  Bytes out(head.begin(), head.end());
   for (int c : tail) out.push_back(static_cast<uint8_t>(c));
   return out;
 }

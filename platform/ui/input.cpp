@@ -29,15 +29,19 @@ Buttons& B() {
 // about one BIOS tick.
 constexpr int kPollMs = 55;
 
+// Installed on every use: a driver reset takes the handler away.
+void QueuePresses() {
+  pc::SetMouseHandler([](const pc::MouseEvent& e) {
+    if (e.kind == pc::MouseEvent::kPress) B().presses.push_back(Press{e.row, e.col, e.button});
+  });
+}
+
 }  // namespace
 
 pc::KeyWord ReadKeyOrButton(bool mouse) {
   if (!mouse || !pc::MousePresent()) return pc::ReadKey();
   Buttons& b = B();
-  // Installed on every read: a driver reset takes the handler away.
-  pc::SetMouseHandler([](const pc::MouseEvent& e) {
-    if (e.kind == pc::MouseEvent::kPress) B().presses.push_back(Press{e.row, e.col, e.button});
-  });
+  QueuePresses();
   for (;;) {
     while (!b.presses.empty()) {
       Press p = b.presses.front();
@@ -50,6 +54,13 @@ pc::KeyWord ReadKeyOrButton(bool mouse) {
     if (pc::KeyPressed()) return pc::ReadKey();
     pc::WaitForInput(kPollMs);
   }
+}
+
+bool KeyOrButtonWaiting(bool mouse) {
+  if (!mouse || !pc::MousePresent()) return pc::KeyPressed();
+  QueuePresses();
+  const bool key = pc::KeyPressed();  // polls, so a press just made is queued too
+  return key || !B().presses.empty();
 }
 
 int ButtonRow() {

@@ -14,6 +14,11 @@ inline constexpr pc::KeyWord kRightButtonKey = 0xEE00;
 // button press.
 pc::KeyWord ReadKeyOrButton(bool mouse);
 
+// Whether ReadKeyOrButton(mouse) would return at once: a key is waiting or,
+// when `mouse` is set and a mouse driver is present, a button press is. Both
+// stay for the next read.
+bool KeyOrButtonWaiting(bool mouse);
+
 // Where the last button press returned by ReadKeyOrButton happened.
 int ButtonRow();
 int ButtonCol();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/backend.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/mouse.h"
 #include "platform/ui/pointer.h"
@@ -280,7 +281,7 @@ TEST_F(MenuTest, ItemsThatTheirWindowCannotHoldStopTheBuild) {
 TEST_F(MenuTest, SoftPointerShowsItsCharacterOverTheCellWithoutChangingIt) {
   ASSERT_TRUE(pc::MouseReset());
   SetSoftPointer(TestColours(), 0x04);
-  pc::SetMousePos(10, 20);
+  pc::DeliverMouse(pc::MouseEvent{pc::MouseEvent::kMove, 10, 20});
   pc::ShowMouse();
   EXPECT_EQ(pc::DisplayedCell(screen, 10, 20), (Cell{0x04, 0x4F}));
   EXPECT_EQ(screen.Get(10, 20), BackgroundCell(10, 20));

@@ -148,7 +148,7 @@ void Workload::PlanRemove() {
   const std::array<std::string, kKeys> keys = KeysOf(planned_.records[ref]);
   if (random_() % 16 == 0) {
     // An entry that is not there: refused, nothing changes.
-    Push({Call::kRemoveKey, ref, 3, "#" + keys[2].substr(0, 29), {}, keyfile::kErrEntryNotFound});
+    Push({Call::kRemoveKey, ref, 3, keys[2].substr(0, 29).insert(0, 1, '#'), {}, keyfile::kErrEntryNotFound});
   }
   for (int k = 1; k <= kKeys; ++k) Push({Call::kRemoveKey, ref, k, keys[k - 1], {}});
   Push({Call::kRemoveRecord, ref, 0, "", {}});

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "keyfile/dosfile.h"
-#include "keyfile/format.h"
+#include "keyfile/dosfile_internal.h"
+#include "keyfile/format_internal.h"
 #include "keyfile/keyfile.h"
 
 namespace keyfile {
@@ -23,7 +23,7 @@ struct KeyDescriptor {
   int32_t count;  // records or pages given out
   int32_t size;   // record length or page size
   int32_t root;
-  bool duplicates;
+  uint8_t duplicates;  // non-zero: the key allows duplicates; the header keeps the value
   bool header_changed;
   bool taken_from_chain;  // the last number given out came from the free chain
   bool reposition;
@@ -63,6 +63,10 @@ inline int64_t SlotPosition(const FileBlock& b, int k, int32_t n) {
 // A failure of a changing operation: marks the block damaged when the
 // operation had already changed something.
 void NoteChangeFailure(FileBlock& b);
+// A page, link or path of the block that breaks the format: fails with 10190
+// and marks the block damaged, whatever the operation, so that the close
+// keeps the file unclean and its next open offers the rebuild.
+bool FailDamaged(FileBlock& b);
 
 // Records and free chains (records.cpp).
 bool AllocateRecordOrPage(FileBlock& b, int32_t& n, int k);

@@ -29,13 +29,16 @@ bool CheckCriticalError();
 // A closed ref for `name`.
 void MakeDosFileRef(DosFileRef& ref, std::string_view name);
 
-bool CreateDosFile(DosFileRef& ref);  // an existing file is truncated; created 0600
+bool CreateDosFile(DosFileRef& ref);  // an existing file is truncated; 0600 either way
 // Creates (or truncates) a data file and takes its exclusive lock first, so
-// that a file another opener holds is refused (10330), never truncated.
+// that a file another opener holds is refused (10330), never truncated. The
+// file is owner-only afterwards, as CreateDosFile makes it.
 bool CreateLockedDosFile(DosFileRef& ref);
 bool OpenDosFile(DosFileRef& ref);  // read/write
 bool CloseDosFile(DosFileRef& ref);
 bool DeleteDosFile(const DosFileRef& ref);
+// Deletes a file whose absence is as good as its deletion; the status is kept.
+void DeleteDosFileQuietly(std::string_view name);
 bool RenameDosFile(const DosFileRef& ref, std::string_view new_name);  // never replaces
 bool SeekDosFile(const DosFileRef& ref, int64_t position);
 bool SeekDosFileEnd(const DosFileRef& ref);

@@ -3,7 +3,8 @@
 // Data file: record n at n*R; record 0 starts with the 21-byte data header.
 // Index file: rows of S bytes (S = sum of the keys' page sizes); row 0 holds
 // the 26-byte key headers at each key's section offset, row p page p of every
-// key. Journal: byte 0 is 0, then page images, header images and end marks.
+// key. Journal: byte 0 is 0, then page images, header images and end marks,
+// with the write-ahead rules J1..J7 of save mode (below).
 #pragma once
 
 #include <cstdint>
@@ -27,16 +28,77 @@ constexpr int kPageHeaderBytes = 6;
 constexpr int kItemHeaderBytes = 9;  // record, child, key length
 constexpr int kMaxPageSize = kPageHeaderBytes + kMaxItems * (kMaxKeyLength + kItemHeaderBytes);
 
-// Journal entry kinds besides page images (whose kind is the item count).
+// The journal (NAME.DIA) of save mode.
+//
+// Byte 0 is 0; entries follow from byte 1, each opening with an i16 kind:
+// 1..62 a page image (the kind is its item count n), 1000 a header image,
+// 2000 the end mark (2 bytes); any other kind is a damaged journal.
+//
+// Page image, L + 8 bytes, L = PageBytes(n, L_k) (the page's written length):
+//
+//   offset  width       field
+//   0       i16         item count n (the kind)
+//   2       i16         key number k (1..key count); only the low byte is read
+//   4       2 bytes     upper half of the leftmost child (the page's bytes 4-5)
+//   6       n items     the page's items, as on disk
+//   L       i32         page number
+//   L + 4   i32         leftmost child
+//
+// Header image, 34 bytes:
+//
+//   offset  width       field
+//   0       i16         1000
+//   2       i16         key number k (0: the data file)
+//   4       26 bytes    the header before the operation: a KeyHeader, or for
+//                       k = 0 the data header's first 16 bytes, the key count
+//                       as i32, a 0 byte and 5 bytes of no meaning (below)
+//   30      i32         chain link: -2 when the operation took no number from
+//                       a free chain, else what the first four bytes of the
+//                       chain's former head must hold again
+//
+// Write-ahead rules; the code names them where it keeps them.
+//   J1  Before a page or header changes for the first time in an operation,
+//       its before-image is appended to the journal; each once per operation.
+//   J2  A page that is new in the operation needs no image. A page taken from
+//       a key's free chain is restored by the chain link of the key header
+//       image instead, and is written only after that image (as J3).
+//   J3  A page whose image is in the journal reaches the index file only
+//       after the journal is committed; so does a chain link that overwrites
+//       a freed page.
+//   J4  A header image carries one chain link, so in an operation only the
+//       first new page may come from a key's free chain. The key header is
+//       journaled once: in an insert with the first new page (with the link)
+//       or else at the end, in a removal at the start. A record operation
+//       journals the data header before its change and commits the journal.
+//   J5  A finished operation commits the journal, writes its pages and
+//       headers, commits the files, then cuts the journal to its byte 0.
+//   J6  A failed operation replays the journal, which undoes it whole.
+//   J7  A replay applies whole entries in order up to the end mark, the end
+//       of the file or a damaged entry (a part entry at the end is ignored),
+//       then commits the data and index files before it cuts the journal.
 constexpr int16_t kJournalHeaderImage = 1000;
 constexpr int16_t kJournalEndMark = 2000;
+constexpr int kJournalKindOffset = 0;
+constexpr int kJournalKeyOffset = 2;
+constexpr int kPageImageChildHighOffset = 4;
+constexpr int kPageImageTrailerBytes = 8;  // page number and leftmost child behind the items
+constexpr int32_t PageImagePageOffset(int32_t page_bytes) {
+  return page_bytes;
+}
+constexpr int32_t PageImageLeftmostOffset(int32_t page_bytes) {
+  return page_bytes + 4;
+}
+constexpr int kHeaderImageHeaderOffset = 4;
+constexpr int kHeaderImageLinkOffset = 30;
 constexpr int kHeaderImageBytes = 34;
 constexpr int32_t kNoChainLink = -2;  // header image: nothing was taken from a chain
-// The data header image of a record removal names the removed record in its
-// last five bytes, which carry no meaning in the format: a tag byte, then the
-// record number. The removal overwrites the record's first four bytes (0, in
-// use) with its chain link, and the header alone cannot say which record that
+// Within a data header image (the 26 bytes at offset 4): the key count, and
+// the removed record. A record removal names the record in the last five
+// bytes, which carry no meaning in the format: a tag byte, then the record
+// number. The removal overwrites the record's first four bytes (0, in use)
+// with its chain link, and the header alone cannot say which record that
 // was. A replay that ignores these bytes restores the header only.
+constexpr int kDataImageKeyCountOffset = 16;
 constexpr int kRemovedTagOffset = 21;
 constexpr uint8_t kRemovedTag = 0x52;
 constexpr int kRemovedRecordOffset = 22;

@@ -1,0 +1,505 @@
+#include "editor/edit_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/pc/heap.h"
+#include "platform/pc/mouse.h"
+
+namespace editor {
+
+std::string_view BufferErrorMessage(int code) {
+  switch (code % 10000) {
+    case 7110:
+      return "Edit buffer is full";
+    case 7111:
+      return "Line too long, carriage return inserted";
+    case 7112:
+      return "Limit on number of lines has been reached";
+    case 7113:
+      return "Limit on number of lines has been exceeded";
+    case 7114:
+      return "File truncated";
+    case 7115:
+      return "File too large to edit";
+    case 7100:
+      return "Search string not found";
+    case 7102:
+      return "Invalid number";
+    case 7116:
+      return "No block defined";
+    case 1000:
+      return "File is empty";
+    case 7101:
+      return "Cannot write file to screen";
+    default:
+      return "Error";
+  }
+}
+
+EditBuffer::EditBuffer(const pc::Rect& area, const ui::ColourSet& colours, uint16_t buffer_size)
+    : BufferSize(buffer_size),
+      RightMargin(area.right - area.left),
+      CtrlCharColours(colours[1]),
+      TextColours(colours[0]),
+      VisibleColumns(area.Cols()),
+      area_(area) {}
+
+EditBuffer::~EditBuffer() {
+  if (block_ && TestBufferOptions(kOwnsBuffer)) pc::DosHeap().FreeMem(block_, BufferSize);
+}
+
+bool EditBuffer::Init() {
+  block_ = BufferSize >= 3 ? static_cast<uint8_t*>(pc::DosHeap().GetMem(BufferSize)) : nullptr;
+  if (!block_) {
+    construct_status_ = 8;
+    return false;
+  }
+  block_[0] = kEndMarker;
+  EditOptions = kEditBufferDefaults | kOwnsBuffer;
+  SetNewText();
+  return true;
+}
+
+void EditBuffer::SetBufferOptions(uint32_t mask, bool on) {
+  EditOptions = on ? (EditOptions | mask) : (EditOptions & ~mask);
+}
+
+void EditBuffer::ToggleEditorOptions(uint32_t mask) {
+  SetBufferOptions(mask, (EditOptions & mask) == 0);
+}
+
+int EditBuffer::TakeError() {
+  int e = error_;
+  error_ = 0;
+  return e;
+}
+
+void EditBuffer::ReportWindowError(int code, std::string_view message) {
+  error_ = code;
+  if (error_hook_) error_hook_(error_owner_, code, message);
+  const int cls = code / 10000;
+  if (cls == 1 || cls == 2) error_ = 0;
+}
+
+// --- text access --------------------------------------------------------------
+
+int EditBuffer::LineEnd(int start) const {
+  int p = start;
+  for (;;) {
+    const void* lf = std::memchr(block_ + p - 1, kLF, static_cast<size_t>(TextLength - p));
+    if (!lf) return TextLength;
+    const int at = static_cast<int>(static_cast<const uint8_t*>(lf) - block_) + 1;
+    if (at > start && Byte(at - 1) == kCR) return at - 1;
+    p = at + 1;
+  }
+}
+
+int EditBuffer::LineStartOffset(int line) {
+  line = std::clamp(line, 1, LineCount);
+  if (line == 1 || CachedLine / 2 > line) {
+    CachedLine = 1;
+    CachedOffset = 1;
+  }
+  while (CachedLine < line) {
+    CachedOffset = LineEnd(CachedOffset) + 2;
+    ++CachedLine;
+  }
+  while (CachedLine > line) {
+    // Back over the CR LF ending the line above, then to that line's start:
+    // the byte after the previous CR LF pair, or the text's start.
+    int p = CachedOffset - 3;
+    while (p >= 1 && !(Byte(p) == kLF && p >= 2 && Byte(p - 1) == kCR)) --p;
+    CachedOffset = p < 1 ? 1 : p + 1;
+    --CachedLine;
+  }
+  return CachedOffset;
+}
+
+int EditBuffer::LineLength(int line) {
+  if (line < 1 || line > LineCount) return 0;
+  const int start = LineStartOffset(line);
+  return LineEnd(start) - start;
+}
+
+std::string EditBuffer::FetchLine(int line) {
+  if (line < 1 || line > LineCount) return {};
+  const int start = LineStartOffset(line);
+  const int n = std::min(LineEnd(start) - start, MaxLineLength);
+  return std::string(reinterpret_cast<const char*>(block_ + start - 1), n);
+}
+
+int EditBuffer::LineAtOffset(int pos) const {
+  int line = 1;
+  const int last = std::min(pos, TextLength);
+  for (int p = 2; p <= last; ++p)
+    if (Byte(p) == kLF && Byte(p - 1) == kCR) ++line;
+  return line;
+}
+
+void EditBuffer::OffsetToLineCol(int pos, int& line, int& col) {
+  line = LineAtOffset(pos);
+  col = pos - LineStartOffset(line) + 1;
+}
+
+int EditBuffer::LeadingBlanks(std::string_view text) {
+  size_t i = text.find_first_not_of(' ');
+  return i == std::string_view::npos ? 0 : static_cast<int>(i);
+}
+
+// --- changing the block --------------------------------------------------------
+
+void EditBuffer::ShiftBufferTail(int pos, int delta) {
+  if (delta > 0) {
+    std::memmove(block_ + pos - 1 + delta, block_ + pos - 1,
+                 static_cast<size_t>(TextLength - pos + 1));
+  } else if (delta < 0) {
+    std::memmove(block_ + pos - 1, block_ + pos - 1 - delta,
+                 static_cast<size_t>(TextLength - pos + 1 + delta));
+  }
+  TextLength += delta;
+  // A cached line start behind the change point no longer holds.
+  if (pos <= CachedOffset) {
+    CachedLine = 1;
+    CachedOffset = 1;
+  }
+}
+
+void EditBuffer::StoreCurrentLine(bool trim) {
+  CachedLine = CurrentLine;
+  CachedOffset = CurrentLineOffset;
+  if (trim) TrimCurrentLine();
+  if (LineCopy == SavedLine) return;
+  const int stored = OversizeLine ? static_cast<int>(SavedLine.size()) : LineLength(CurrentLine);
+  const int c = static_cast<int>(LineCopy.size());
+  const int d = c - stored;
+  if (d > 0) ShiftBufferTail(CurrentLineOffset + stored, d);
+  if (d < 0) ShiftBufferTail(CurrentLineOffset + c, d);
+  std::memcpy(block_ + CurrentLineOffset - 1, LineCopy.data(), LineCopy.size());
+  // A top line below the cursor's moved with the bytes behind this line.
+  if (TopLineOffset > CurrentLineOffset) TopLineOffset += d;
+  SavedLine = LineCopy;
+  SetModified(true);
+  BufferChanged = true;
+  CachedLine = CurrentLine;
+  CachedOffset = CurrentLineOffset;
+  if (LineCopy.find("\r\n") != std::string::npos) RecountAfterSeam();
+}
+
+void EditBuffer::RecountAfterSeam() {
+  const int col = CursorCol;
+  MeasureText();
+  CurrentLine = std::min(CurrentLine, LineCount);
+  TopLine = std::min(TopLine, CurrentLine);
+  TopLineOffset = LineStartOffset(TopLine);
+  LoadLine(CurrentLine, false);
+  CursorCol = col;
+  RedrawAll = true;
+}
+
+void EditBuffer::LoadLine(int line, bool break_long) {
+  line = std::clamp(line, 1, LineCount);
+  CurrentLineOffset = LineStartOffset(line);
+  CurrentLine = line;
+  int n = LineLength(line);
+  const int limit = break_long ? MaxLineLength : kLineCapacity;
+  OversizeLine = false;
+  if (n > limit) {
+    int b = limit;
+    while (b > 1 && Byte(CurrentLineOffset + b - 1) != ' ') --b;
+    if (b == 1) b = limit;
+    const int before = LineCount;
+    ++LineLimit;
+    SplitLine(line, b);
+    --LineLimit;
+    if (LineCount > before) {
+      if (!TestBufferOptions(kRedrawSuspended)) ReportError(kErrLineTooLong);
+    } else {
+      // No room for the line end (already reported): the line stays whole in
+      // the block and only its first bytes are edited; nothing of it is lost.
+      OversizeLine = true;
+    }
+    RedrawAll = true;
+    CurrentLineOffset = LineStartOffset(line);
+    n = std::min(LineLength(line), kLineCapacity);
+  }
+  LineCopy.assign(reinterpret_cast<const char*>(block_ + CurrentLineOffset - 1), n);
+  SavedLine = LineCopy;
+  EntryColumn = CursorCol;
+  SetModified(BufferChanged);
+}
+
+void EditBuffer::SplitLine(int line, int col) {
+  if (LineLimitReached()) return;
+  const int p = LineStartOffset(line) + col - 1;
+  int q = p;
+  const int start = LineStartOffset(line);
+  while (q > start && Byte(q - 1) == ' ') --q;
+  const int n = p - q;
+  LastOpOk = RoomInBuffer(2 - n);
+  if (!LastOpOk) return;
+  MarksLineSplit(line, col);
+  if (n) MarksCharsShifted(line, col - n, -n);
+  ShiftBufferTail(q, 2 - n);
+  block_[q - 1] = kCR;
+  block_[q] = kLF;
+  ++LineCount;
+  SetModified(true);
+  BufferChanged = true;
+}
+
+void EditBuffer::RemoveLine(int line) {
+  const int start = LineStartOffset(line);
+  const int end = LineEnd(start);
+  ShiftBufferTail(start, -(end + 2 - start));
+  --LineCount;
+  MarksLinesRemoved(line, 1);
+  SetModified(true);
+  BufferChanged = true;
+}
+
+void EditBuffer::JoinWithPrevious(int line) {
+  MarksLineJoined(line);
+  const int start = LineStartOffset(line);
+  ShiftBufferTail(start - 2, -2);
+  --LineCount;
+  // A CR ending the line above and a LF starting this one are now a pair.
+  const int seam = start - 2;
+  if (seam >= 2 && Byte(seam - 1) == kCR && Byte(seam) == kLF) ++LineCount;
+  SetModified(true);
+  BufferChanged = true;
+}
+
+bool EditBuffer::RoomInBuffer(int n) {
+  const int pending = static_cast<int>(LineCopy.size()) - static_cast<int>(SavedLine.size());
+  if (TextLength + 2 + pending + n <= BufferSize) return true;
+  ReportError(kErrBufferFull);
+  return false;
+}
+
+bool EditBuffer::LineLimitReached() {
+  if (LineCount < LineLimit) return false;
+  ReportError(kErrLineLimitReached);
+  LastOpOk = false;
+  return true;
+}
+
+void EditBuffer::CheckLineLimit() {
+  if (LineCount <= LineLimit) return;
+  EditorRedrawText();
+  ReportError(kErrLineLimitExceeded);
+}
+
+void EditBuffer::TrimTrailingBlanks() {
+  // The copy of a line too long to break ends before the line does.
+  if (OversizeLine) return;
+  size_t n = LineCopy.find_last_not_of(' ');
+  n = n == std::string::npos ? 0 : n + 1;
+  const int removed = static_cast<int>(LineCopy.size() - n);
+  if (removed == 0) return;
+  LineCopy.resize(n);
+  MarksCharsShifted(CurrentLine, static_cast<int>(n) + 1, -removed);
+}
+
+void EditBuffer::MeasureText() {
+  CachedLine = 1;
+  CachedOffset = 1;
+  ScrollBarLines = 0;
+  const void* z = std::memchr(block_, kEndMarker, BufferSize);
+  if (!z || z == block_) {
+    TextLength = 1;
+    LineCount = 1;
+    block_[0] = kEndMarker;
+    return;
+  }
+  TextLength = static_cast<int>(static_cast<const uint8_t*>(z) - block_) + 1;
+  LineCount = LineAtOffset(TextLength);
+}
+
+void EditBuffer::ResetAfterLoad() {
+  SetModified(false);
+  BufferChanged = false;
+  TopLine = TopLineOffset = CurrentLine = CurrentLineOffset = CursorCol = 1;
+  ShownLine = ShownColumn = 1;
+  ColumnShift = 0;
+  RedrawAll = true;
+  MeasureText();
+  LineCopy.clear();
+  SavedLine.clear();
+  const bool suspended = TestBufferOptions(kRedrawSuspended);
+  SetBufferOptions(kRedrawSuspended, true);
+  EditorEnterLine(1, true);
+  SetBufferOptions(kRedrawSuspended, suspended);
+}
+
+// --- cursor and window ---------------------------------------------------------
+
+void EditBuffer::MoveToLine(int line, bool trim) {
+  line = std::clamp(line, 1, LineCount);
+  StoreCurrentLine(trim);
+  EditorEnterLine(line, trim);
+  if (CurrentLine < TopLine) {
+    ScrollTextRows(CurrentLine - TopLine);
+  } else if (CurrentLine > TopLine + Rows() - 1) {
+    ScrollTextRows(CurrentLine - (TopLine + Rows() - 1));
+  }
+}
+
+void EditBuffer::SetTopLine(int line, bool redraw) {
+  line = std::clamp(line, 1, LineCount);
+  StoreCurrentLine(redraw);
+  TopLineOffset = LineStartOffset(line);
+  TopLine = line;
+  if (redraw) RedrawWindowRows();
+}
+
+void EditBuffer::ScrollTextRows(int n) {
+  TopLine = std::clamp(TopLine + n, 1, LineCount);
+  TopLineOffset = LineStartOffset(TopLine);
+  KeepColumnVisible();
+  if (TestBufferOptions(kRedrawSuspended)) return;
+  if (RedrawAll || std::abs(n) > Rows()) {
+    RedrawWindowRows();
+    return;
+  }
+  pc::HideMouse();
+  const uint8_t attr = ui::Pick(TextColours);
+  if (n > 0) pc::TheScreen().ScrollUp(area_, n, attr);
+  if (n < 0) pc::TheScreen().ScrollDown(area_, -n, attr);
+  const int first = n > 0 ? Rows() - n + 1 : 1;
+  const int last = n > 0 ? Rows() : -n;
+  for (int r = first; r <= last; ++r) {
+    const int line = TopLine + r - 1;
+    DrawEditorRow(line == CurrentLine ? LineCopy : FetchLine(line), line);
+  }
+  pc::ShowMouse();
+}
+
+void EditBuffer::KeepColumnVisible() {
+  VisibleColumns = area_.Cols();
+  CursorCol = std::clamp(CursorCol, 1, MaxLineLength + 1);
+  if (CursorCol > ColumnShift + VisibleColumns) {
+    ColumnShift = CursorCol - VisibleColumns;
+    RedrawAll = true;
+  } else if (CursorCol <= ColumnShift) {
+    ColumnShift = CursorCol - 1;
+    RedrawAll = true;
+  }
+}
+
+void EditBuffer::KeepCursorVisible() {
+  KeepColumnVisible();
+  int top = TopLine;
+  if (CurrentLine > TopLine + Rows() - 1) top = CurrentLine - (Rows() - 1);
+  if (CurrentLine < TopLine) top = CurrentLine;
+  // Only a change of the top line touches the block: keystrokes on a line
+  // that stays in view change LineCopy alone.
+  if (top != TopLine) {
+    SetTopLine(top, false);
+    RedrawAll = true;
+  }
+}
+
+void EditBuffer::RefreshEditor() {
+  KeepCursorVisible();
+  TrimCurrentLine();
+  // A deletion that brought a lone CR and a lone LF together made a line
+  // end: the line count follows the bytes at once.
+  if (LineCopy.find("\r\n") != std::string::npos) StoreCurrentLine(false);
+  SetModified(BufferChanged || LineCopy != SavedLine);
+  if (RedrawAll) {
+    RedrawWindowRows();
+    ShownLine = CurrentLine;
+    ShownColumn = CursorCol;
+  } else {
+    RedrawCurrentRow();
+    if (ShownLine != CurrentLine || ShownColumn != CursorCol || LineCount != ScrollBarLines)
+      UpdateScrollBars();
+  }
+  pc::TheScreen().SetCursor(area_.top + CurrentLine - TopLine,
+                            area_.left + CursorCol - 1 - ColumnShift);
+  const int saved = TextLength;
+  TextLength += static_cast<int>(LineCopy.size()) - static_cast<int>(SavedLine.size());
+  EditorStatusUpdate();
+  TextLength = saved;
+}
+
+void EditBuffer::RedrawWindowRows() {
+  if (TestBufferOptions(kRedrawSuspended)) return;
+  pc::HideMouse();
+  CachedLine = TopLine;
+  CachedOffset = TopLineOffset;
+  for (int r = 0; r < Rows(); ++r) {
+    const int line = TopLine + r;
+    std::string text;
+    if (line == CurrentLine)
+      text = LineCopy;
+    else if (line <= LineCount)
+      text = FetchLine(line);
+    DrawEditorRow(text, line);
+  }
+  pc::ShowMouse();
+  UpdateScrollBars();
+  RedrawAll = false;
+}
+
+void EditBuffer::RedrawCurrentRow() {
+  if (TestBufferOptions(kRedrawSuspended)) return;
+  DrawEditorRow(LineCopy, CurrentLine);
+}
+
+void EditBuffer::EditorRedrawText() {
+  KeepCursorVisible();
+  const bool loop = TestBufferOptions(kEditLoopActive);
+  for (int r = 0; r < Rows(); ++r) {
+    const int line = TopLine + r;
+    std::string text;
+    if (line == CurrentLine && loop)
+      text = LineCopy;
+    else if (line <= LineCount)
+      text = FetchLine(line);
+    DrawEditorRow(text, line);
+  }
+  ScrollBarLines = -1;
+  UpdateScrollBars();
+}
+
+void EditBuffer::UpdateScrollBars() {
+  ScrollBarLines = LineCount;
+  ShownLine = CurrentLine;
+  ShownColumn = CursorCol;
+  DrawScrollBar();
+}
+
+void EditBuffer::DrawScrollBar() {
+  if (scroll_col_ == 0 || TestBufferOptions(kRedrawSuspended)) return;
+  pc::Screen& s = pc::TheScreen();
+  const uint8_t attr = ui::Pick(TextColours);
+  const int top = area_.top, bottom = area_.bottom;
+  s.Put(top, scroll_col_, pc::Cell{0x18, attr});
+  s.Put(bottom, scroll_col_, pc::Cell{0x19, attr});
+  const int cells = bottom - top - 1;
+  if (cells <= 0) return;
+  const int slider =
+      LineCount <= 1 ? 0 : (CurrentLine - 1) * (cells - 1) / std::max(1, LineCount - 1);
+  for (int i = 0; i < cells; ++i)
+    s.Put(top + 1 + i, scroll_col_,
+          pc::Cell{static_cast<uint8_t>(i == slider ? 0xB2 : 0xB0), attr});
+}
+
+void EditBuffer::DrawEditorRow(const std::string& text, int line) {
+  const int row = area_.top + line - TopLine;
+  if (row < area_.top || row > area_.bottom) return;
+  const uint8_t attr = ui::Pick(TextColours);
+  for (int c = 0; c < VisibleColumns; ++c) {
+    const size_t i = static_cast<size_t>(ColumnShift + c);
+    const uint8_t ch = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
+    pc::TheScreen().Put(row, area_.left + c, pc::Cell{ch, attr});
+  }
+}
+
+void EditBuffer::EditorStatusUpdate() {
+  if (status_hook_) status_hook_(*this);
+}
+
+}  // namespace editor
