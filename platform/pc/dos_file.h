@@ -10,6 +10,7 @@
 // The read-only attribute is the absence of the owner-write bit, and this
 // layer refuses writes to such a file itself (open for writing, create over
 // it, delete), because a process running as root would otherwise ignore it.
+// A folder without the bit likewise takes no new file or folder (DOS 5).
 #pragma once
 
 #include <sys/stat.h>

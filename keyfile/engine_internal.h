@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "keyfile/dosfile.h"
-#include "keyfile/format.h"
+#include "keyfile/dosfile_internal.h"
+#include "keyfile/format_internal.h"
 #include "keyfile/keyfile.h"
 
 namespace keyfile {

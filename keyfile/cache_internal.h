@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "keyfile/engine.h"
+#include "keyfile/engine_internal.h"
 
 namespace keyfile {
 
