@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "keyfile/browse.h"
+#include "keyfile/browser/browse.h"
 #include "patients/patient_list_position.h"
 #include "patients/practice_input.h"
 #include "platform/pc/headless.h"
