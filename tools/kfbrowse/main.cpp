@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "keyfile/browse.h"
+#include "keyfile/browser/browse.h"
 #include "keyfile/error_text.h"
 #include "keyfile/keyfile.h"
 #include "platform/pc/backend.h"
