@@ -180,8 +180,8 @@ InstallEnd Install(std::string_view payload_sha256_hex) {
     Say("   New Directory Created...");
     if (pc::DosChDir(SubDirName) != 0) {
       SayLine();
-      SayLine("The subdirectory " + SubDirName + " could not be made current. For");
-      SayLine("assistance call the ZEB support board.");
+      SayLine("The subdirectory " + SubDirName + " could not be created. For assistance");
+      SayLine("call the ZEB support board at the number given with your distribution disks.");
       return End(0);
     }
   }

@@ -2,7 +2,7 @@
 
 #include "editor/key_tables.h"
 #include "editor/note_keeper.h"
-#include "keyfile/browse.h"
+#include "keyfile/browser/browse.h"
 #include "keyfile/keyfile.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/mouse.h"
