@@ -238,3 +238,26 @@ TEST_F(EditBufferTest, ASplitAtTheLineLimitIsRefused) {
 
 }  // namespace
 }  // namespace editor
+
+namespace editor {
+namespace {
+
+// With word wrap on, a line of 255 characters takes no more characters in
+// front: nothing is pushed out at its end.
+TEST_F(EditBufferTest, AFullLineLosesNoCharacterToTyping) {
+  const std::string line = std::string(200, 'a') + " " + std::string(53, 'b');
+  auto ed = Make(line);
+  ed->RightMargin = 254;
+  ed->Execute(kCmdTypeChar, 'x');
+  ed->Execute(kCmdTypeChar, 'y');
+  ed->Execute(kCmdTypeChar, 'z');
+  ed->StoreCurrentLine(false);
+  std::string all(ed->Text());
+  all.erase(std::remove(all.begin(), all.end(), '\r'), all.end());
+  all.erase(std::remove(all.begin(), all.end(), '\n'), all.end());
+  EXPECT_EQ(all.substr(all.size() - 53), std::string(53, 'b'));
+  EXPECT_EQ(CheckInvariants(*ed), "");
+}
+
+}  // namespace
+}  // namespace editor

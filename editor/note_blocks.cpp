@@ -32,6 +32,7 @@ void NoteEditor::ForEachPosition(F f) {
       });
   }
   if (tracking_) plain(tracked_cursor_);
+  if (searching_) plain(search_start_);
 }
 
 void NoteEditor::ClearBlockIfGone() {
@@ -67,7 +68,9 @@ void NoteEditor::MarksLinesRemoved(int line, int count) {
 
 void NoteEditor::MarksLineSplit(int line, int column) {
   ForEachPosition([&](Position& p, bool, auto) {
-    if (p.line == line && p.col >= column)
+    // A cursor standing right at the break stays at the end of its line.
+    const bool stays = &p == &tracked_cursor_ && p.col == column;
+    if (p.line == line && p.col >= column && !stays)
       p = {line + 1, p.col - (column - 1)};
     else if (p.line > line)
       ++p.line;

@@ -198,6 +198,9 @@ class NoteEditor : public EditBuffer {
   pc::KeyWord last_key_ = 0;
   Position tracked_cursor_;
   bool tracking_ = false;
+  // Where a search began, kept in step while replacements change the text.
+  Position search_start_;
+  bool searching_ = false;
 };
 
 }  // namespace editor

@@ -84,7 +84,8 @@ void NoteEditor::SearchReplace(bool ask, int kind) {
   const bool replace = kind == 2;
 
   StoreCurrentLine(true);
-  const Position start{CurrentLine, CursorCol};
+  search_start_ = {CurrentLine, CursorCol};
+  searching_ = true;
   const int start_top = TopLine;
   ReplaceCount = 0;
 
@@ -156,8 +157,9 @@ void NoteEditor::SearchReplace(bool ask, int kind) {
       if (!crlf && static_cast<int>(LineCopy.size()) + d <= MaxLineLength &&
           static_cast<int>(LineCopy.size()) == static_cast<int>(text.size())) {
         LineCopy.replace(static_cast<size_t>(f - 1), static_cast<size_t>(m), ReplaceText);
-        MarksCharsShifted(line, f, -m);
-        MarksCharsShifted(line, f, static_cast<int>(ReplaceText.size()));
+        // Positions inside the replaced text stay; those behind it follow.
+        const int r = static_cast<int>(ReplaceText.size());
+        MarksCharsShifted(line, f + std::min(m, r), r - m);
         StoreCurrentLine(false);
         CursorCol = f + static_cast<int>(ReplaceText.size());
         next_col = backward ? f - 1 : CursorCol;
@@ -198,6 +200,8 @@ void NoteEditor::SearchReplace(bool ask, int kind) {
     }
   }
   StoreCurrentLine(true);
+  searching_ = false;
+  const Position start = search_start_;
   if (!found_any) {
     // Back to where the search began, by line and column: the offsets are
     // recomputed, so a text changed on the way cannot mislead them.

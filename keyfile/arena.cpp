@@ -1,5 +1,4 @@
-#include "keyfile/arena.h"
-
+#include "keyfile/arena_internal.h"
 #include "platform/pc/heap.h"
 
 namespace keyfile {

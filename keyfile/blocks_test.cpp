@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "keyfile/engine.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/index_check.h"
 #include "keyfile/test_support.h"
 #include "platform/pc/dos_fault.h"

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "keyfile/cache.h"
-#include "keyfile/engine.h"
+#include "keyfile/cache_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {

@@ -1,9 +1,8 @@
-#include "keyfile/cache.h"
-
 #include <cstring>
 #include <vector>
 
-#include "keyfile/arena.h"
+#include "keyfile/arena_internal.h"
+#include "keyfile/cache_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {

@@ -5,8 +5,8 @@
 // of item j's child (0: the leftmost child). Depth 0 on a valid path is the
 // place outside the entries, from which next gives the first entry and
 // previous the last.
-#include "keyfile/cache.h"
-#include "keyfile/engine.h"
+#include "keyfile/cache_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {

@@ -1,11 +1,10 @@
-#include "keyfile/dosfile.h"
-
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
 
-#include "keyfile/arena.h"
+#include "keyfile/arena_internal.h"
+#include "keyfile/dosfile_internal.h"
 #include "keyfile/status.h"
 #include "platform/pc/dos_error.h"
 #include "platform/pc/dos_file.h"

@@ -1,10 +1,9 @@
 // The file layer: DOS errors turned into engine codes.
-#include "keyfile/dosfile.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "keyfile/dosfile_internal.h"
 #include "keyfile/status.h"
 #include "keyfile/test_support.h"
 #include "platform/pc/dos_fault.h"

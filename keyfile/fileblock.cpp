@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "keyfile/arena.h"
-#include "keyfile/cache.h"
-#include "keyfile/engine.h"
+#include "keyfile/arena_internal.h"
+#include "keyfile/cache_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 #include "platform/pc/runtime.h"
 
@@ -260,8 +260,7 @@ void BuildHeaderImage(const FileBlock& b, int k, uint8_t* image) {
     EncodeDataHeader({d.first_free, d.free_count, d.count, d.size, b.key_count, 0}, image);
     return;
   }
-  EncodeKeyHeader({d.first_free, d.free_count, d.count, d.size, d.root,
-                   d.duplicates, d.entries},
+  EncodeKeyHeader({d.first_free, d.free_count, d.count, d.size, d.root, d.duplicates, d.entries},
                   image);
 }
 

@@ -5,11 +5,11 @@
 // per operation. A finished operation cuts the journal back to its single
 // byte 0; a failed one, or a journal left by an interrupted program, is
 // replayed: every image is written back, which undoes the operation. The
-// entries' byte layout and the write-ahead rules J1..J7 are in format.h.
+// entries' byte layout and the write-ahead rules J1..J7 are in format_internal.h.
 #include <cstring>
 
-#include "keyfile/cache.h"
-#include "keyfile/engine.h"
+#include "keyfile/cache_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {
@@ -112,9 +112,9 @@ bool ReplayPageImage(FileBlock& b, int n) {
   // land where the page keeps them, the page number and leftmost child
   // behind them; then the page's first six bytes are made whole.
   uint8_t* image = BufferImage(buffer);
-  if (!ReadDosFileExact(b.journal, image + kPageImageChildHighOffset,
-                        static_cast<uint16_t>(length + kPageImageTrailerBytes -
-                                              kPageImageChildHighOffset))) {
+  if (!ReadDosFileExact(
+          b.journal, image + kPageImageChildHighOffset,
+          static_cast<uint16_t>(length + kPageImageTrailerBytes - kPageImageChildHighOffset))) {
     return false;
   }
   const int32_t page = GetI32(image + PageImagePageOffset(length));
@@ -165,7 +165,8 @@ bool ReplayHeaderImage(FileBlock& b) {
   const int32_t link = GetI32(entry + kHeaderImageLinkOffset);
   if (k == 0) {
     // first free, free count, record count, record length, key count
-    if (h.page_size != d.size || (GetI32(header + kDataImageKeyCountOffset) & 0xFF) != b.key_count ||
+    if (h.page_size != d.size ||
+        (GetI32(header + kDataImageKeyCountOffset) & 0xFF) != b.key_count ||
         !ValidChain(h.first_free, h.free_pages, h.page_count)) {
       return Fail(kErrJournal);
     }

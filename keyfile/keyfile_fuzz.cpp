@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "keyfile/cache.h"
-#include "keyfile/engine.h"
+#include "keyfile/cache_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/keyfile.h"
 #include "platform/pc/heap.h"
 

@@ -3,8 +3,8 @@
 // the root, and neither moves the cursor.
 #include <algorithm>
 
-#include "keyfile/cache.h"
-#include "keyfile/engine.h"
+#include "keyfile/cache_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "keyfile/arena.h"
-#include "keyfile/engine.h"
+#include "keyfile/arena_internal.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 #include "platform/pc/runtime.h"
 

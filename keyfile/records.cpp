@@ -5,7 +5,7 @@
 // number, -1 at the end. Every link read from disk is checked before use.
 #include <cstring>
 
-#include "keyfile/engine.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {

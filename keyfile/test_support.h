@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "keyfile/arena.h"
-#include "keyfile/cache.h"
+#include "keyfile/arena_internal.h"
+#include "keyfile/cache_internal.h"
 #include "keyfile/keyfile.h"
 #include "platform/pc/dos_test_dir.h"
 #include "platform/pc/heap.h"

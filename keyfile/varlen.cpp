@@ -4,7 +4,7 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "keyfile/engine.h"
+#include "keyfile/engine_internal.h"
 #include "keyfile/status.h"
 
 namespace keyfile {

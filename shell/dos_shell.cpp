@@ -1,7 +1,7 @@
 #include "shell/dos_shell.h"
 
-#include "platform/pc/command_processor.h"
 #include "platform/pc/environment.h"
+#include "platform/pc/prompted_shell.h"
 
 namespace shell {
 
@@ -13,14 +13,9 @@ std::string MakeDosPrompt(std::string_view old_prompt) {
   return prompt;
 }
 
-// The shell's own prompt follows the reminder as it is (the user's PS1 is
-// theirs to expand); the reminder itself holds nothing a shell would expand.
-void RunDosShell(const std::string& prompt) {
-  std::string ps1 = pc::GetEnv("PS1");
+uint16_t RunDosShell(const std::string& prompt) {
   pc::Environment env = pc::EnvironmentWith(pc::CurrentEnvironment(), "PROMPT", prompt);
-  env = pc::EnvironmentWith(std::move(env), "PS1",
-                            std::string(kDosReminder) + "\n" + (ps1.empty() ? "$ " : ps1));
-  pc::RunCommandProcessor("", &env);
+  return pc::RunPromptedShell(std::move(env), kDosReminder).dos_error;
 }
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 
 #include "platform/pc/backend.h"
 #include "platform/pc/clock.h"
+#include "platform/pc/command_processor.h"
 #include "platform/pc/dos_file.h"
 #include "platform/pc/dos_find.h"
 #include "platform/pc/environment.h"
@@ -159,7 +160,18 @@ void TerminalProgram() {
 void DropToDos() {
   PlainScreen("Dropping to DOS...");
   DosPromptText = MakeDosPrompt(pc::GetEnv("PROMPT"));
-  RunDosShell(DosPromptText);
+  // A command processor that cannot start would otherwise bring the user
+  // back to the menu with no word of why.
+  if (uint16_t error = RunDosShell(DosPromptText); error != 0) {
+    std::string text = "Unable to start the command processor ";
+    text += pc::CommandProcessorPath();
+    text += " - DOS Error = ";
+    text += std::to_string(error);
+    WriteText(text, kWhiteOnBlack);
+    EndLine();
+    WriteText("Press any key to return to ZEB 4.0", kWhiteOnBlack);
+    pc::ReadKey();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "shell/program.h"
 
-#include "keyfile/browse.h"
+#include "keyfile/browser/browse.h"
 #include "keyfile/keyfile.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/mouse.h"

@@ -40,7 +40,10 @@ class Backend {
   virtual void SoundOff() = 0;
 
   // Hands the real terminal to a child program and takes it back, repainting
-  // everything. Calls nest; only the outermost pair acts.
+  // everything. The child finds the screen as the program drew it, presented
+  // first, so that a line such as "Dropping to DOS..." or "Loading
+  // Communications Program..." is seen while the child starts. Calls nest;
+  // only the outermost pair acts.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
 

@@ -24,17 +24,6 @@ std::string_view TrimLeft(std::string_view s) {
   return s;
 }
 
-std::string ShellQuoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out.push_back(c);
-  }
-  return out + "'";
-}
-
 // This system's program for a DOS program name, or "" when it is not one.
 std::string SiblingProgram(std::string_view word, const std::string& program_dir) {
   if (word.empty() || word.find_first_of("/\\:") != std::string_view::npos) return "";

@@ -15,6 +15,7 @@
 
 #include "platform/pc/dos_error.h"
 #include "platform/pc/dos_fault.h"
+#include "platform/pc/dos_file_internal.h"
 #include "platform/pc/dos_name.h"
 #include "platform/pc/drive_map.h"
 
@@ -79,6 +80,15 @@ uint8_t internal::HostAttrs(const std::string& host, const struct stat& st) {
 
 namespace {
 
+// A folder without its owner-write bit is read-only to this layer: no file
+// or folder is made in it, even by a process running as root, so that a
+// write-protected medium behaves the same for every user.
+bool FolderTakesNewNames(const std::string& host) {
+  std::string folder = host.substr(0, host.find_last_of('/') + 1);
+  struct stat st;
+  return folder.empty() || stat(folder.c_str(), &st) != 0 || (st.st_mode & S_IWUSR) != 0;
+}
+
 template <typename F>
 auto NoIntr(F f) {
   decltype(f()) rc;
@@ -99,6 +109,8 @@ uint16_t CreateWith(std::string_view name, uint8_t attr, int& handle, Privacy pr
     if (S_ISDIR(st.st_mode)) return DosRefuse(kDosAccessDenied);
     if (internal::HostAttrs(host, st) & (kAttrReadOnly | kAttrHidden | kAttrSystem))
       return DosRefuse(kDosAccessDenied);
+  } else if (!FolderTakesNewNames(host)) {
+    return DosRefuse(kDosAccessDenied);
   }
   const bool owner_only = privacy == Privacy::kPrivate || IsPrivateFileName(name);
   const int flags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | (must_be_new ? O_EXCL : 0);
@@ -459,7 +471,8 @@ uint16_t DosMkDir(std::string_view name) {
   std::string host;
   if (uint16_t e = ResolveDosName(name, NameUse::kCreate, host)) return e;
   struct stat st;
-  if (lstat(host.c_str(), &st) == 0) return DosRefuse(kDosAccessDenied);
+  if (lstat(host.c_str(), &st) == 0 || !FolderTakesNewNames(host))
+    return DosRefuse(kDosAccessDenied);
   if (mkdir(host.c_str(), 0777) != 0) return FailNow();
   return kDosOk;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "platform/pc/dos_name.h"
@@ -208,6 +209,18 @@ TEST_F(DosFile, ReadOnlyIsEnforcedByTheLayer) {
   ASSERT_EQ(DosSetAttr("NEWRO.TXT", kAttrReadOnly | kAttrHidden), 0);
   ASSERT_EQ(DosGetAttr("NEWRO.TXT", attr), 0);
   EXPECT_EQ(attr, kAttrReadOnly | kAttrHidden);
+
+  // A folder without its write bit takes no new name, as a write-protected
+  // disk; what it holds can still be written.
+  HostFile("RODIR/OLD.TXT", "x");
+  ASSERT_EQ(chmod(Host("RODIR").c_str(), 0555), 0);
+  EXPECT_EQ(DosMkDir("RODIR\\SUB"), kDosAccessDenied);
+  EXPECT_EQ(DosCreate("RODIR\\NEW.TXT", 0, h), kDosAccessDenied);
+  ASSERT_EQ(DosCreate("RODIR\\OLD.TXT", 0, h), 0);
+  DosClose(h);
+  EXPECT_FALSE(std::filesystem::exists(Host("RODIR/SUB")));
+  EXPECT_FALSE(std::filesystem::exists(Host("RODIR/NEW.TXT")));
+  chmod(Host("RODIR").c_str(), 0755);
 }
 
 TEST_F(DosFile, PatientFilesAreCreatedOwnerOnly) {

@@ -447,17 +447,32 @@ void Terminal::Sleep(int ms) {
   }
 }
 
+// The child gets the screen as the program last drew it, as a child of DOS
+// did: presented first ("Dropping to DOS..." and the like must be seen) and
+// left in place rather than swapped for the normal screen, with the cursor
+// where the program put it, shown, and plain colours.
 void Terminal::Suspend() {
+  if (suspended_ == 0 && screen_ != nullptr) Present();
   if (suspended_++ > 0 || screen_ == nullptr) return;
   // The terminal is the child's now: a signal must neither restore nor take it.
   terminal_active = 0;
   WriteAll(kMouseOff, sizeof kMouseOff - 1);
-  endwin();
+  vidattr(A_NORMAL);
+  curs_set(1);
+  refresh();  // sends the two changes above; nothing else is left to draw
   if (have_saved_termios) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
 }
 
 void Terminal::Resume() {
   if (suspended_ == 0 || --suspended_ > 0 || screen_ == nullptr) return;
+  // A child that used the alternate screen itself left it when it ended.
+  const char* alternate = tigetstr(const_cast<char*>("smcup"));
+  if (alternate != nullptr && alternate != reinterpret_cast<char*>(-1))
+    WriteAll(alternate, std::strlen(alternate));
+  // The child may have left any colours set: make curses' idea of them true
+  // again by a change it sends itself.
+  vidattr(A_BOLD);
+  vidattr(A_NORMAL);
   reset_prog_mode();
   TakeTerminal();
   terminal_active = 1;

@@ -1,54 +1,17 @@
 #include "platform/pc/terminal.h"
 
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
+
+#include "platform/pc/pty_test_child.h"
 
 namespace pc {
 namespace {
 
-struct Outcome {
-  int exit_code = -1;
-  std::string output;  // what the program wrote on its terminal
-};
-
-// Starts the terminal backend in a child on a pseudo-terminal of 80 x 25
-// whose TERM is `term`; a start that succeeds gives the terminal back and
-// ends with 0.
-Outcome StartOn(const char* term) {
-  int master = -1;
-  struct winsize size {};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    ::setenv("TERM", term, 1);
-    std::unique_ptr<Backend> backend = MakeTerminalBackend();
-    backend->Shutdown();
-    ::_exit(0);
-  }
-  Outcome out;
-  if (pid < 0) return out;
-  char buf[512];
-  for (;;) {
-    const ssize_t got = ::read(master, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // EIO: the child and its terminal are gone
-    out.output.append(buf, static_cast<size_t>(got));
-  }
-  ::close(master);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) out.exit_code = WEXITSTATUS(status);
-  return out;
-}
-
+// The backend in a child on a pseudo-terminal whose TERM is each case's; a
+// start that succeeds gives the terminal back and ends with 0.
 TEST(TerminalBackend, RefusesATerminalItCannotDrawOn) {
   struct Case {
     const char* term;
@@ -62,13 +25,17 @@ TEST(TerminalBackend, RefusesATerminalItCannotDrawOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
-    const Outcome out = StartOn(c.term);
-    EXPECT_EQ(out.exit_code, c.exit_code);
-    EXPECT_NE(out.output.find(c.message), std::string::npos) << out.output;
+    PtyTestChild child([&c] {
+      ::setenv("TERM", c.term, 1);
+      MakeTerminalBackend()->Shutdown();
+    });
+    EXPECT_EQ(child.Wait(), c.exit_code);
+    const std::string& out = child.Output();
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
     if (c.exit_code != 0) {
       // Refused before it was taken: no mouse modes, no alternate screen.
-      EXPECT_EQ(out.output.find("\x1b[?1000h"), std::string::npos);
-      EXPECT_EQ(out.output.find("\x1b[?1049h"), std::string::npos);
+      EXPECT_EQ(out.find("\x1b[?1000h"), std::string::npos);
+      EXPECT_EQ(out.find("\x1b[?1049h"), std::string::npos);
     }
   }
 }

@@ -14,4 +14,16 @@ std::vector<std::string_view> SplitWords(std::string_view line) {
   return out;
 }
 
+std::string ShellQuoted(std::string_view s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out.push_back(c);
+  }
+  out.push_back('\'');
+  return out;
+}
+
 }  // namespace pc

@@ -11,6 +11,8 @@ namespace serial {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCan = 0x18;
+constexpr uint8_t kSub = 0x1A;
 // ANSI colour numbers (black red green yellow blue magenta cyan white) as PC
 // attribute colours (black blue green cyan red magenta brown grey).
 constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -128,85 +130,148 @@ void AnsiTerminal::Control(uint8_t byte) {
 }
 
 void AnsiTerminal::Feed(uint8_t byte) {
+  // The same in every state: ESC begins a sequence (inside a control string
+  // perhaps its terminator), CAN and SUB cancel one (in text they are glyphs).
+  if (byte == kEsc) {
+    state_ = state_ == State::kString ? State::kStringEscape : State::kEscape;
+    seq_len_ = 0;
+    return;
+  }
+  if ((byte == kCan || byte == kSub) && state_ != State::kText) {
+    state_ = State::kText;
+    return;
+  }
+  if (state_ == State::kText) {
+    Control(byte);
+    return;
+  }
+  const int limit = state_ == State::kString ? kMaxString : kMaxSequence;
+  if (++seq_len_ > limit) {
+    state_ = State::kText;  // too long to be one of ours: dropped
+    return;
+  }
   switch (state_) {
     case State::kText:
-      if (byte == kEsc)
-        state_ = State::kEscape;
-      else
-        Control(byte);
-      return;
+      break;
     case State::kEscape:
-      if (byte == '[') {
-        state_ = State::kCsi;
-        std::fill(std::begin(params_), std::end(params_), -1);
-        cur_ = 0;
-        have_params_ = false;
-        ignore_ = false;
-        quote_ = 0;
-        seq_len_ = 0;
-        return;
-      }
-      if (byte == kEsc) return;  // a repeated ESC starts the sequence again
-      state_ = State::kText;
-      // ESC and a final byte form a two-byte control we do not keep; before
-      // anything else the ESC was stray and the byte is an ordinary one.
-      if (byte < 0x40 || byte > 0x7E) Control(byte);
-      return;
+      EscapeByte(byte);
+      break;
+    case State::kEscapeIntermediate:
+      if (byte >= 0x30 && byte <= 0x7E)
+        state_ = State::kText;  // the final byte
+      else if (byte < 0x20 || byte > 0x2F)
+        EndSequence(byte);
+      break;
     case State::kCsi:
       CsiByte(byte);
+      break;
+    case State::kCsiIgnore:
+      CsiIgnoreByte(byte);
+      break;
+    case State::kCsiDoubleQuoted:
+      if (byte == '"') state_ = State::kCsiIgnore;
+      break;
+    case State::kCsiSingleQuoted:
+      if (byte == '\'') state_ = State::kCsiIgnore;
+      break;
+    case State::kString:
+      if (byte == 0x07) state_ = State::kText;  // BEL ends an operating-system command
+      break;
+    case State::kStringEscape:
+      // ESC \ is the string terminator; ESC and anything else begins a new
+      // sequence, which ends the string.
+      if (byte == '\\') {
+        state_ = State::kText;
+      } else {
+        state_ = State::kEscape;
+        EscapeByte(byte);
+      }
+      break;
+  }
+}
+
+void AnsiTerminal::EndSequence(uint8_t byte) {
+  state_ = State::kText;
+  Control(byte);
+}
+
+void AnsiTerminal::EscapeByte(uint8_t byte) {
+  switch (byte) {
+    case '[':
+      state_ = State::kCsi;
+      std::fill(std::begin(params_), std::end(params_), -1);
+      cur_ = 0;
+      have_params_ = false;
       return;
+    case ']':  // operating-system command
+    case 'P':  // device control string
+    case 'X':  // start of string
+    case '^':  // privacy message
+    case '_':  // application program command
+      state_ = State::kString;
+      return;
+    default:
+      break;
+  }
+  if (byte >= 0x20 && byte <= 0x2F) {
+    state_ = State::kEscapeIntermediate;
+  } else if (byte >= 0x30 && byte <= 0x7E) {
+    state_ = State::kText;
+    EscapeDispatch(byte);
+  } else {
+    // A stray ESC: the byte after it is an ordinary one.
+    EndSequence(byte);
+  }
+}
+
+void AnsiTerminal::EscapeDispatch(uint8_t final_byte) {
+  switch (final_byte) {
+    case '7':
+      saved_row_ = Row();
+      saved_col_ = Col();
+      saved_attr_ = attr_;
+      break;
+    case '8':
+      MoveTo(saved_row_, saved_col_);
+      SetAttr(saved_attr_);
+      break;
+    default:
+      break;
   }
 }
 
 void AnsiTerminal::CsiByte(uint8_t byte) {
-  if (++seq_len_ > kMaxSequence) {
-    state_ = State::kText;  // too long to be one of ours: dropped
-    return;
-  }
-  // A quoted string (the key redefinition of PC terminals) is read whole, so
-  // that its letters do not end the sequence early; such a sequence is not ours.
-  if (quote_ != 0) {
-    if (byte == quote_) quote_ = 0;
-    return;
-  }
-  if (byte == '"' || byte == '\'') {
-    quote_ = byte;
-    ignore_ = true;
-    return;
-  }
   if (byte >= '0' && byte <= '9') {
     have_params_ = true;
     if (cur_ < kMaxParams) {
       int v = std::max(params_[cur_], 0) * 10 + (byte - '0');
       params_[cur_] = std::min(v, kMaxParamValue);
     }
-    return;
-  }
-  if (byte == ';') {
+  } else if (byte == ';') {
     have_params_ = true;
     cur_ = std::min(cur_ + 1, kMaxParams);
-    return;
-  }
-  if (byte >= 0x3C && byte <= 0x3F) {  // private markers < = > ?
-    ignore_ = true;
-    return;
-  }
-  if (byte >= 0x20 && byte <= 0x2F) {  // intermediate bytes
-    ignore_ = true;
-    return;
-  }
-  if (byte >= 0x40 && byte <= 0x7E) {
+  } else if (byte >= 0x40 && byte <= 0x7E) {
     state_ = State::kText;
-    if (!ignore_) Dispatch(byte);
-    return;
+    Dispatch(byte);
+  } else {
+    // Private markers (< = > ?), intermediate bytes, the quoted strings of
+    // the PC terminals' key redefinition: not one of ours.
+    CsiIgnoreByte(byte);
   }
-  // A control byte inside the sequence ends it; ESC starts a new one, CAN
-  // and SUB only cancel, others act as they would in text.
-  state_ = State::kText;
-  if (byte == kEsc)
-    state_ = State::kEscape;
-  else if (byte != 0x18 && byte != 0x1A)
-    Control(byte);
+}
+
+void AnsiTerminal::CsiIgnoreByte(uint8_t byte) {
+  if (byte == '"') {
+    state_ = State::kCsiDoubleQuoted;
+  } else if (byte == '\'') {
+    state_ = State::kCsiSingleQuoted;
+  } else if (byte >= 0x20 && byte <= 0x3F) {
+    state_ = State::kCsiIgnore;
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    state_ = State::kText;
+  } else {
+    EndSequence(byte);
+  }
 }
 
 int AnsiTerminal::Param(int i, int missing) const {
@@ -228,6 +293,18 @@ void AnsiTerminal::Dispatch(uint8_t final_byte) {
       break;
     case 'D':
       MoveTo(Row(), Col() - count());
+      break;
+    case 'E':
+      MoveTo(Row() + count(), 1);
+      break;
+    case 'F':
+      MoveTo(Row() - count(), 1);
+      break;
+    case 'G':
+      MoveTo(Row(), std::max(Param(0, 1), 1));
+      break;
+    case 'd':
+      MoveTo(std::max(Param(0, 1), 1), Col());
       break;
     case 'H':
     case 'f':

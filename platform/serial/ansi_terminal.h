@@ -5,6 +5,8 @@
 // What the remote side can do, and nothing more:
 //   ESC [ n A / B / C / D   cursor up, down, right, left (n = 0 counts as 1);
 //                           the cursor stops at the window's edges
+//   ESC [ n E / F           down (E) or up (F) n lines, to column 1
+//   ESC [ n G / ESC [ n d   to column n (G) or row n (d) of the window
 //   ESC [ r ; c H  (or f)   cursor to row r, column c of the window
 //   ESC [ n J               erase below (0), above (1), or all (2, which also
 //                           homes the cursor, as BBS software expects)
@@ -14,21 +16,30 @@
 //                           28 switch those off, 30-37 39 foreground, 40-47 49
 //                           background
 //   ESC [ s / ESC [ u       save and restore the cursor position
+//   ESC 7 / ESC 8           save and restore the cursor position and the
+//                           attributes
 //   ESC [ 6 n               answered with ESC [ row ; column R, counted in the
 //                           window from 1; the only bytes the emulator sends
-// Any other sequence (private ones such as ESC [ ? 7 h, key redefinition
-// ESC [ ... p, device or mode controls) is read to its end and ignored.
+// Every other sequence is read to its end by the grammar of ECMA-48 and
+// ignored: other control sequences (private ones such as ESC [ ? 7 h, key
+// redefinition ESC [ ... "text" p with its quoted strings, device or mode
+// controls), escape sequences with intermediate bytes (the character-set
+// choices ESC ( B and ESC ) 0 a Linux host sends), other two-byte escapes,
+// and control strings (ESC ] ... BEL or ST, and ESC P, X, ^ and _ ... ST).
+// In every state ESC starts a new sequence (in a control string it may be the
+// start of its terminator ST, ESC \), and CAN and SUB cancel the sequence.
 // Parameters are clamped (at most 16 are kept, each at most 9999, positions
-// to the window) and a sequence that has no final byte within 64 bytes is
-// dropped, so no input can move the cursor out of the window or write a cell
-// outside it.
+// to the window); a sequence that has no final byte within 64 bytes, or a
+// control string not ended within 4096, is dropped, so no input can move the
+// cursor out of the window or write a cell outside it.
 //
 // Single bytes: CR to column 1; LF down one line, scrolling the window at the
 // bottom; BS left one, not past column 1; TAB to the next multiple-of-8 tab
 // stop (column 9, 17, ...; the last column at most), as ECMA-48 HT does, so
 // that text aligned with tabs stays aligned; FF clears the window and homes
 // the cursor; BEL rings (220 Hz for 200 ms); NUL is ignored. Every other byte,
-// control bytes included, is a CP437 glyph in the cell under the cursor.
+// control bytes included, is a CP437 glyph in the cell under the cursor; a
+// control byte inside a control sequence ends the sequence and acts so.
 // Writing in the last column wraps at once to the next line, as the PC's text
 // window does.
 #pragma once
@@ -49,6 +60,7 @@ class AnsiTerminal {
   static constexpr int kMaxParams = 16;
   static constexpr int kMaxParamValue = 9999;
   static constexpr int kMaxSequence = 64;
+  static constexpr int kMaxString = 4096;
   static constexpr uint8_t kResetAttr = 0x07;
 
   // Works on `window` of `screen` (clipped to the screen), starting with the
@@ -80,13 +92,30 @@ class AnsiTerminal {
   void Clear();
 
  private:
-  enum class State { kText, kEscape, kCsi };
+  // Where the parser stands: in text, or inside one part of a sequence.
+  enum class State {
+    kText,
+    kEscape,              // after ESC
+    kEscapeIntermediate,  // ESC and intermediate bytes (20h-2Fh), not ours
+    kCsi,                 // ESC [ and parameters: one of ours, so far
+    kCsiIgnore,           // a control sequence that is not ours
+    kCsiDoubleQuoted,     // inside "..." of a control sequence (not ours)
+    kCsiSingleQuoted,     // inside '...'
+    kString,              // a control string, up to BEL or ST
+    kStringEscape,        // ESC inside a control string: ST when \ follows
+  };
 
   void Control(uint8_t byte);
   void Glyph(uint8_t byte);
   void LineFeed();
   void MoveTo(int row, int col);
+  void EscapeByte(uint8_t byte);
+  void EscapeDispatch(uint8_t final_byte);
   void CsiByte(uint8_t byte);
+  void CsiIgnoreByte(uint8_t byte);
+  // Ends the sequence on a byte that cannot continue it: the byte acts as it
+  // would in text.
+  void EndSequence(uint8_t byte);
   void Dispatch(uint8_t final_byte);
   void Sgr();
   void EraseDisplay(int mode);
@@ -105,10 +134,9 @@ class AnsiTerminal {
   int params_[kMaxParams] = {};  // -1: not given
   int cur_ = 0;                  // the parameter being read
   bool have_params_ = false;
-  bool ignore_ = false;  // private marker, intermediate byte or string: not ours
-  uint8_t quote_ = 0;    // inside a quoted string ended by this byte
-  int seq_len_ = 0;
+  int seq_len_ = 0;  // bytes of the sequence after its ESC
   int saved_row_ = 1, saved_col_ = 1;
+  uint8_t saved_attr_ = kResetAttr;  // ESC 7's attributes
 
   // SGR state, composed into attr_.
   uint8_t fg_ = 7, bg_ = 0;

@@ -25,7 +25,7 @@ Ascii::Ascii(Line& line) : Transfer(line) {
 int Ascii::SendPiece(const uint8_t* data, size_t n) {
   if (char_delay_ms_ == 0 && line_delay_ms_ == 0) return SendBytes(data, n);
   for (size_t i = 0; i < n; ++i) {
-    if (SendBytes(data + i, 1) != kStatusOk) return kStatusLineFailed;
+    if (int rc = SendBytes(data + i, 1)) return rc;
     Pause(char_delay_ms_);
     if (data[i] == '\n') Pause(line_delay_ms_);
   }
@@ -51,7 +51,7 @@ int Ascii::SendFiles(const std::vector<std::string>& paths) {
       end = z != buf + n;
       n = static_cast<size_t>(z - buf);
     }
-    if (SendPiece(buf, n) != kStatusOk) return kStatusLineFailed;
+    if (int rc = SendPiece(buf, n)) return rc;
     BlockDone(static_cast<int64_t>(n));
     if (end) {
       // The rest of the file is not text: nothing more is due.

@@ -115,6 +115,14 @@ void Kermit::SendError(uint8_t seq, const std::string& text) {
   SendFrame(Frame(seq, 'E', EncodeText(text), agreed_.check));
 }
 
+// A command packet ends the receive: the E packet ends the peer's side too,
+// so nothing more is coming that waiting could take.
+int Kermit::RefuseCommand(uint8_t seq) {
+  SendError(seq, "Commands are not accepted here");
+  SetStatus(kStatusCommandRefused);
+  return kStatusCommandRefused;
+}
+
 std::vector<uint8_t> Kermit::EncodeText(const std::string& text) const {
   std::vector<uint8_t> out;
   size_t room = agreed_.send_max > 94 ? agreed_.send_max - 9 : agreed_.send_max - 5;
@@ -379,7 +387,7 @@ int Kermit::ReceiveInit(uint8_t& first_seq) {
       return kStatusOk;
     }
     if (p.type == 'E') return kStatusRemoteCancel;
-    if (!IsTransferType(p.type)) SendError(p.seq, "Commands are not accepted here");
+    if (!IsTransferType(p.type)) return RefuseCommand(p.seq);
   }
 }
 
@@ -409,10 +417,11 @@ int Kermit::Process(const Packet& p, bool acked) {
       std::vector<uint8_t> raw;
       kermit::Decode(p.data.data(), p.data.size(), agreed_.recv, raw);
       std::string name(raw.begin(), raw.end());
-      BeginFile(name, 0);
       mtime_.reset();
       discarding_ = false;
       int rc = file_.OpenPeerNamed(receive_dir(), name);
+      // The name shown is the one stored; a refused one shows as it came.
+      BeginFile(rc == kStatusOk ? file_.name() : name, 0);
       if (rc == kStatusNameRefused) {
         // Skipped: its data is refused with X and the batch goes on.
         discarding_ = true;
@@ -533,8 +542,8 @@ int Kermit::ReceiveFiles(const std::string&) {
       break;
     }
     if (!IsTransferType(p.type)) {
-      SendError(p.seq, "Commands are not accepted here");
-      continue;
+      rc = RefuseCommand(p.seq);
+      break;
     }
     uint8_t d = Dist(p.seq, expect_);
     int window = agreed_.window;

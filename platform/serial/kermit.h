@@ -4,7 +4,7 @@
 //
 // What a peer can make us do is bounded:
 // - there is no server mode: host (C), generic (G) and other command packets
-//   get an E packet and run nothing;
+//   get an E packet, run nothing and end the receive (kStatusCommandRefused);
 // - a file the peer names lands in the receive directory under its base name
 //   only (ReceivedFile), written to a temporary file that replaces the target
 //   only when the file's Z packet arrived; a refused name is skipped (its
@@ -80,6 +80,8 @@ class Kermit : public Transfer {
                              int check);
   int SendPacket(uint8_t seq, uint8_t type, const std::vector<uint8_t>& data);
   void SendError(uint8_t seq, const std::string& text);
+  // Answers a host, generic or other command packet; kStatusCommandRefused.
+  int RefuseCommand(uint8_t seq);
 
   // ---- Sender.
   int SendInit();

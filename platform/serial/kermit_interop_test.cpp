@@ -200,24 +200,29 @@ TEST(KermitCKermit, AsNameWithADirectoryStaysInside) {
   Configure(k);
   k.SetReceiveDirectory(run.ours);
   EXPECT_TRUE(k.Receive("")) << k.StatusText();
+  EXPECT_EQ(k.file_name(), "evil");  // the name stored, not the one sent
   run.peer->Wait(30000);
   EXPECT_FALSE(Exists(run.dir / "evil"));
   EXPECT_EQ(ReadFileOrDie(run.ours + "/evil"), (std::vector<uint8_t>{'h', 'i'}));
 }
 
-TEST(KermitCKermit, HostCommandRunsNothing) {
+TEST(KermitCKermit, CommandsRunNothingAndEndTheReceive) {
   if (!HaveProgram("kermit") || !HaveProgram("socat")) GTEST_SKIP() << "kermit missing";
-  FromCKermit run;
-  std::string target = run.dir / "pwned";
-  ASSERT_TRUE(run.Start("remote host touch " + target));
-  Kermit k(run.port);
-  Configure(k);
-  k.SetRetryLimit(3);
-  k.SetReceiveDirectory(run.ours);
-  EXPECT_FALSE(k.Receive(""));
-  run.peer->Wait(30000);
-  EXPECT_FALSE(Exists(target));
-  EXPECT_FALSE(Exists(run.ours + "/pwned"));
+  for (const char* command : {"remote host touch ", "get "}) {
+    SCOPED_TRACE(command);
+    FromCKermit run;
+    std::string target = run.dir / "pwned";
+    WriteFile(target + ".src", {'x'});
+    ASSERT_TRUE(run.Start(command + (std::string(command) == "get " ? target + ".src" : target)));
+    Kermit k(run.port);
+    Configure(k);
+    k.SetReceiveDirectory(run.ours);
+    EXPECT_FALSE(k.Receive(""));
+    EXPECT_EQ(k.status_code(), kStatusCommandRefused) << k.StatusText();
+    run.peer->Wait(30000);
+    EXPECT_FALSE(Exists(target));
+    EXPECT_TRUE(std::filesystem::is_empty(run.ours));
+  }
 }
 
 TEST(KermitCKermit, AbortedDownloadLeavesTheTargetAsItWas) {

@@ -531,27 +531,30 @@ class Peer {
   int check_ = 1;
 };
 
-TEST(KermitTransfer, CommandPacketsGetAnErrorAndRunNothing) {
-  TempDir dst;
-  MemoryLinePair lines;
-  Kermit receiver(lines.a());
-  Configure(receiver, {});
-  receiver.SetRetryLimit(2);
-  receiver.SetReceiveDirectory(dst.path());
-  int rc = -1;
-  std::thread rx([&] { rc = receiver.Receive("") ? 0 : receiver.status_code(); });
-  Peer peer(lines.b());
-  for (auto [type, data] : {std::pair{'C', "touch pwned"}, {'G', "D"}, {'I', "~* @-#Y1"}}) {
+TEST(KermitTransfer, CommandPacketsGetAnErrorRunNothingAndEndTheReceive) {
+  for (auto [type, data] : {std::pair{'C', "touch pwned"}, {'G', "D"}, {'I', "~* @-#Y1"},
+                            {'R', "/etc/passwd"}}) {
+    SCOPED_TRACE(type);
+    TempDir dst;
+    MemoryLinePair lines;
+    Kermit receiver(lines.a());
+    Configure(receiver, {});
+    receiver.SetReceiveDirectory(dst.path());
+    int rc = -1;
+    std::thread rx([&] { rc = receiver.Receive("") ? 0 : receiver.status_code(); });
+    Peer peer(lines.b());
     peer.Send(0, static_cast<uint8_t>(type), data);
     Packet p;
     do {
-      ASSERT_TRUE(peer.Read(p)) << type;
+      ASSERT_TRUE(peer.Read(p));
     } while (p.type == 'N');
-    EXPECT_EQ(p.type, 'E') << type;
+    EXPECT_EQ(p.type, 'E');
+    // Nothing more is sent: the receive ends on the command itself.
+    rx.join();
+    EXPECT_EQ(rc, kStatusCommandRefused);
+    EXPECT_EQ(receiver.StatusText(), "Remote command refused");
+    EXPECT_TRUE(dst.List().empty());
   }
-  rx.join();
-  EXPECT_EQ(rc, kStatusTimeout);
-  EXPECT_TRUE(dst.List().empty());
 }
 
 // The sender's half of a handshake and the first packets of a file, as a

@@ -30,6 +30,9 @@ class Line {
   virtual bool Write(const uint8_t* data, size_t n) = 0;
   // Drops everything received and not yet taken.
   virtual void FlushInput() = 0;
+  // Drops everything queued and not yet sent (a cancel that must not wait
+  // behind a stalled block). Lines that queue nothing of their own keep this.
+  virtual void FlushOutput() {}
   // Waits until everything queued has left.
   virtual void DrainOutput() = 0;
   // The line speed in bits per second, for time estimates.
@@ -39,6 +42,11 @@ class Line {
   virtual bool AbortRequested() = 0;
   // A monotonic clock in milliseconds.
   virtual uint64_t NowMs() const = 0;
+  // Set while a transfer runs on the line: the transfer handles the line's
+  // errors itself, so a line with an error procedure keeps it silent. Lines
+  // without one keep these.
+  virtual void SetProtocolActive(bool on) { (void)on; }
+  virtual bool ProtocolActive() const { return false; }
 };
 
 }  // namespace serial

@@ -1,12 +1,16 @@
 #include "platform/serial/received_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "platform/serial/status.h"
 
@@ -28,6 +32,55 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 }
 
 std::atomic<unsigned> temp_counter{0};
+
+constexpr std::string_view kTempPrefix = ".zebrecv-";
+
+std::string NewTempName() {
+  return std::string(kTempPrefix) + std::to_string(getpid()) + "-" +
+         std::to_string(temp_counter++);
+}
+
+// The process a temporary name belongs to, or 0 when the name is not one.
+pid_t TempNameOwner(std::string_view name) {
+  if (name.substr(0, kTempPrefix.size()) != kTempPrefix) return 0;
+  name.remove_prefix(kTempPrefix.size());
+  size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos) return 0;
+  pid_t pid = 0;
+  for (char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9' || pid > 10000000) return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+// Removes the temporary files that processes which no longer run left in the
+// directory (killed, or the machine went down, mid-download). The files of
+// running processes, ours included, are theirs to finish.
+void RemoveStaleTemporaries(int dir_fd) {
+  int scan_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (scan_fd < 0) return;
+  DIR* d = fdopendir(scan_fd);
+  if (!d) {
+    close(scan_fd);
+    return;
+  }
+  while (dirent* e = readdir(d)) {
+    pid_t owner = TempNameOwner(e->d_name);
+    if (owner <= 0 || kill(owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (fstatat(dir_fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(dir_fd, e->d_name, 0);
+  }
+  closedir(d);
+}
+
+// Gives the unnamed file open as `fd` the name `name` in `dir_fd`.
+bool LinkUnnamed(int fd, int dir_fd, const std::string& name) {
+  std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, proc.c_str(), dir_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+         linkat(fd, "", dir_fd, name.c_str(), AT_EMPTY_PATH) == 0;
+}
 
 }  // namespace
 
@@ -89,8 +142,16 @@ int ReceivedFile::Open(const std::string& dir, const std::string& name) {
     // into the file either.
     if (S_ISREG(st.st_mode)) mode = st.st_mode & 0777;
   }
+  RemoveStaleTemporaries(dir_fd_);
+  // An unnamed file, where the file system has them and it can be linked in
+  // later: nothing of a partial download can then be left behind, whatever
+  // ends the process. Elsewhere a hidden named file, which the next receive
+  // into this directory removes should this process die before it does.
+  if (access("/proc/self/fd", X_OK) == 0)
+    fd_ = openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  unnamed_ = fd_ >= 0;
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_name_ = ".zebrecv-" + std::to_string(getpid()) + "-" + std::to_string(temp_counter++);
+    temp_name_ = NewTempName();
     fd_ = openat(dir_fd_, temp_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                  mode);
     if (fd_ < 0 && errno != EEXIST) break;
@@ -131,6 +192,15 @@ int ReceivedFile::Commit(std::optional<int64_t> mtime) {
     times[1].tv_nsec = 0;
     futimens(fd_, times);  // a time that cannot be set leaves the file whole
   }
+  // A name is needed to rename over the target: the whole file gets one now.
+  for (int attempt = 0; ok && unnamed_ && temp_name_.empty() && attempt < 100; ++attempt) {
+    std::string name = NewTempName();
+    if (LinkUnnamed(fd_, dir_fd_, name))
+      temp_name_ = name;
+    else if (errno != EEXIST)
+      ok = false;
+  }
+  ok = ok && !temp_name_.empty();
   ok = close(fd_) == 0 && ok;
   fd_ = -1;
   ok = ok && renameat(dir_fd_, temp_name_.c_str(), dir_fd_, name_.c_str()) == 0;

@@ -5,6 +5,10 @@
 // - Until Commit succeeds the target is untouched; Discard (and the
 //   destructor) removes the temporary file, so an aborted or failed transfer
 //   leaves the old file as it was and nothing beside it.
+// - A partial file cannot outlive its process: it is an unnamed file
+//   (O_TMPFILE), linked in only once complete, where the file system has
+//   them; elsewhere a hidden ".zebrecv-PID-N", and every Open removes those
+//   of processes that no longer run.
 // - The temporary file is created with O_EXCL | O_NOFOLLOW relative to the
 //   opened directory, and the rename replaces a directory entry, so nothing
 //   is ever written through a symbolic link.
@@ -68,6 +72,7 @@ class ReceivedFile {
 
   int dir_fd_ = -1;
   int fd_ = -1;
+  bool unnamed_ = false;  // fd_ is an unnamed file until Commit links it in
   std::string temp_name_;
   std::string name_;
   int64_t written_ = 0;

@@ -1,7 +1,10 @@
 #include "platform/serial/received_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/serial/status.h"
@@ -107,6 +110,14 @@ TEST(ReceivedFile, ANewFileIsOwnerOnly) {
   EXPECT_TRUE(ReadFileOrDie(dir / "new.bin").empty());
 }
 
+// Whether the file system under `dir` has unnamed files.
+bool HasUnnamedFiles(const std::string& dir) {
+  int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 TEST(ReceivedFile, AnAbandonedFileLeavesTheOldOneAndNoTemporary) {
   TempDir dir;
   WriteFile(dir / "f.txt", kOld);
@@ -114,10 +125,54 @@ TEST(ReceivedFile, AnAbandonedFileLeavesTheOldOneAndNoTemporary) {
     ReceivedFile f;
     ASSERT_EQ(f.OpenPeerNamed(dir.path(), "f.txt"), kStatusOk);
     ASSERT_EQ(f.Write(kNew.data(), kNew.size()), kStatusOk);
-    EXPECT_EQ(dir.List().size(), 2u);  // the temporary file beside the target
+    // Unnamed until complete where it can be, else a hidden file beside it.
+    EXPECT_EQ(dir.List().size(), HasUnnamedFiles(dir.path()) ? 1u : 2u);
   }
   EXPECT_EQ(ReadFileOrDie(dir / "f.txt"), kOld);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"f.txt"});
+}
+
+// A receiver killed mid-file (SIGKILL, a power cut) runs no clean-up of its
+// own: its partial file must not outlive it, whatever the file system.
+TEST(ReceivedFile, APartialFileDoesNotOutliveItsProcess) {
+  TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ReceivedFile f;
+    bool ok = f.OpenPeerNamed(dir.path(), "visits.txt") == kStatusOk &&
+              f.Write(kNew.data(), kNew.size()) == kStatusOk;
+    char c = ok ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  if (HasUnnamedFiles(dir.path())) {
+    EXPECT_TRUE(dir.List().empty());
+  }
+
+  // A hidden file of a process that no longer runs, as a file system without
+  // unnamed files leaves one: the next receive removes it, and nothing else.
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string stale = ".zebrecv-" + std::to_string(gone) + "-0";
+  const std::string live = ".zebrecv-" + std::to_string(getpid()) + "-999";
+  for (const std::string& name : {stale, live, std::string(".zebrecv-notes")})
+    WriteFile(dir / name, kOld);
+  ReceivedFile next;
+  ASSERT_EQ(next.OpenPeerNamed(dir.path(), "other.txt"), kStatusOk);
+  next.Discard();
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{live, ".zebrecv-notes"}));
 }
 
 TEST(ReceivedFile, ASymlinkAtTheNameIsReplacedNotFollowed) {

@@ -154,7 +154,7 @@ class SerialPort : public Line {
   // Like ReadByte, but leaves the byte to be taken.
   bool PeekByte(uint8_t& byte, int timeout_ms);
   // Drops everything queued for sending.
-  void FlushOutput();
+  void FlushOutput() override;
   // Write gives up when the output has made no progress for this long.
   void SetWriteTimeout(int ms) { write_timeout_ms_ = ms; }
 
@@ -185,9 +185,10 @@ class SerialPort : public Line {
   // gets every failure (the code may be cleared through the reference).
   void SetAbortProc(AbortProc proc) { abort_proc_ = std::move(proc); }
   void SetErrorProc(ErrorProc proc) { error_proc_ = std::move(proc); }
-  // While a transfer runs it handles the port's errors itself.
-  void SetProtocolActive(bool on) { protocol_active_ = on; }
-  bool ProtocolActive() const { return protocol_active_; }
+  // While a transfer runs it handles the port's errors itself (Transfer sets
+  // this for its whole run).
+  void SetProtocolActive(bool on) override { protocol_active_ = on; }
+  bool ProtocolActive() const override { return protocol_active_; }
   // Sets StatusCode and hands it to the error procedure.
   void ReportError(int code);
 

@@ -122,6 +122,10 @@ bool Transfer::Run(bool transmit, const std::vector<std::string>& args) {
   status_code_ = kStatusOk;
   start_ms_ = line_.NowMs();
   running_ = true;
+  // The transfer answers the line's errors itself for its whole run, so no
+  // caller can forget this and get the terminal's error pop-ups meanwhile.
+  const bool was_protocol_active = line_.ProtocolActive();
+  line_.SetProtocolActive(true);
   if (status_proc_) status_proc_(*this, true, false);
 
   int code = kStatusOk;
@@ -154,6 +158,7 @@ bool Transfer::Run(bool transmit, const std::vector<std::string>& args) {
   StatusCode = code;
   running_ = false;
   if (status_proc_) status_proc_(*this, false, true);
+  line_.SetProtocolActive(was_protocol_active);
   return code == kStatusOk;
 }
 
@@ -201,7 +206,15 @@ int Transfer::ReadBytes(uint8_t* data, size_t n, uint32_t timeout_ms) {
 }
 
 int Transfer::SendBytes(const uint8_t* data, size_t n) {
-  return line_.Write(data, n) ? kStatusOk : kStatusLineFailed;
+  if (line_.Write(data, n)) return kStatusOk;
+  // A write that waited for room in a full output buffer ends early on Esc.
+  // What is still queued is a block the peer will never see whole; it is
+  // dropped so that the cancel that follows goes out at once.
+  if (AbortPending()) {
+    line_.FlushOutput();
+    return kStatusUserAbort;
+  }
+  return kStatusLineFailed;
 }
 
 void Transfer::Purge(uint32_t quiet_ms, uint32_t max_ms) {
@@ -241,6 +254,17 @@ void Transfer::BeginFile(std::string name, int64_t size) {
 void Transfer::BlockDone(int64_t bytes) {
   bytes_done_ += bytes;
   ++blocks_done_;
+  block_errors_ = 0;
+  Report();
+}
+
+void Transfer::ResumeAt(int64_t bytes) {
+  bytes_done_ = bytes;
+  Report();
+}
+
+void Transfer::RepeatDone() {
+  if (block_errors_ == 0) return;
   block_errors_ = 0;
   Report();
 }

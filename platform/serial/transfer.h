@@ -163,6 +163,12 @@ class Transfer {
   void SetFileSize(int64_t size) { file_size_ = size; }
   // `bytes` more of the file moved in one block.
   void BlockDone(int64_t bytes);
+  // The receiver already holds the file's first `bytes` (it resumes an
+  // earlier transfer): they count as done, without a block.
+  void ResumeAt(int64_t bytes);
+  // A repeat of data counted before got through: the errors of the block
+  // being moved start over, and nothing more counts as done.
+  void RepeatDone();
   void CountError();
   void Report();
 

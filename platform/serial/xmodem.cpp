@@ -108,7 +108,7 @@ int Xmodem::SendBlock(uint8_t number, const uint8_t* data, size_t size, bool awa
   }
   for (int attempt = 0; attempt < retry_limit(); ++attempt) {
     if (AbortPending()) return kStatusUserAbort;
-    if (SendBytes(frame.data(), frame.size()) != kStatusOk) return kStatusLineFailed;
+    if (int rc = SendBytes(frame.data(), frame.size())) return rc;
     if (stream_ || !await_ack) {
       // No answers come while streaming, only a cancel; anything else is
       // left for whoever reads next.
@@ -129,7 +129,7 @@ int Xmodem::SendBlock(uint8_t number, const uint8_t* data, size_t size, bool awa
 int Xmodem::SendEot() {
   static const uint8_t kEotByte = kEot;
   for (int attempt = 0; attempt < retry_limit(); ++attempt) {
-    if (SendBytes(&kEotByte, 1) != kStatusOk) return kStatusLineFailed;
+    if (int rc = SendBytes(&kEotByte, 1)) return rc;
     int rc = AwaitAck(true);
     if (rc == kStatusOk || (rc != kStatusBadBlock && rc != kStatusTimeout)) return rc;
     // Ymodem receivers answer the first EOT with NAK to be sure of it.
@@ -216,16 +216,22 @@ int Xmodem::ReceiveData(ReceivedFile* out, int64_t size, uint8_t invite) {
   int errors = 0;
   std::vector<uint8_t> data;
   uint8_t answer = invite;
+  // A NAK for silence can cross the sender's own repeat of a block whose ACK
+  // was lost: the sender then repeats it once more for the NAK, and an ACK
+  // for each copy would acknowledge the next block unseen. So after a NAK
+  // only the first copy of the block we hold is acknowledged.
+  bool nak_sent = false, repeat_acked = false;
   for (;;) {
-    if (answer && SendBytes(&answer, 1) != kStatusOk) return kStatusLineFailed;
+    if (answer == kNak) {
+      nak_sent = true;
+      repeat_acked = false;
+    }
+    if (int rc = answer ? SendBytes(&answer, 1) : kStatusOk)
+      return rc == kStatusUserAbort ? Cancel(rc) : rc;
     answer = 0;
     bool eot;
     uint8_t number;
-    // Waiting twice as long as the sender waits for an answer lets the
-    // sender repeat a block whose ACK was lost before we NAK the silence;
-    // a NAK crossing the repeat would make two ACKs for one block, and the
-    // second would acknowledge the next block unseen.
-    int rc = ReadBlock(started ? 2 * block_wait_ms() : handshake_wait_ms(), eot, number, data);
+    int rc = ReadBlock(started ? block_wait_ms() : handshake_wait_ms(), eot, number, data);
     if (rc == kStatusUserAbort) return Cancel(rc);
     if (rc == kStatusRemoteCancel || rc == kStatusLineFailed) return rc;
     if (rc == kStatusOk && eot) {
@@ -280,10 +286,15 @@ int Xmodem::ReceiveData(ReceivedFile* out, int64_t size, uint8_t invite) {
       written += static_cast<int64_t>(keep);
       ++expected;
       BlockDone(static_cast<int64_t>(keep));
+      nak_sent = repeat_acked = false;
     } else if (number != static_cast<uint8_t>(expected - 1)) {
       return Cancel(kStatusSequenceError);
+    } else if (nak_sent && repeat_acked) {
+      continue;  // the second copy of a repeat our NAK crossed
+    } else {
+      // The previous block again means our ACK was lost: it is acknowledged again.
+      repeat_acked = nak_sent;
     }
-    // The previous block again means our ACK was lost: it is acknowledged again.
     if (!stream_) answer = kAck;
   }
 }

@@ -10,6 +10,7 @@
 #include "platform/serial/testing/run_pair.h"
 #include "platform/serial/testing/temp_dir.h"
 #include "platform/serial/ymodem.h"
+#include "platform/serial/zmodem_test_lines.h"
 
 namespace serial {
 namespace {
@@ -394,6 +395,76 @@ TEST(Xmodem, ProgressFieldsOfA1024ByteUpload) {
   EXPECT_EQ(t.tx->block_size(), 128u);
   EXPECT_EQ(t.tx->ProtocolName(), "XmodemCRC");
   EXPECT_EQ(t.tx->block_check(), BlockCheck::kCrc16);
+}
+
+// A scripted line that notes when, on its virtual clock, each byte was sent.
+class TimedLine : public ScriptLine {
+ public:
+  using ScriptLine::ScriptLine;
+  bool Write(const uint8_t* data, size_t n) override {
+    for (size_t i = 0; i < n; ++i) sent.emplace_back(NowMs(), data[i]);
+    return ScriptLine::Write(data, n);
+  }
+  std::vector<std::pair<uint64_t, uint8_t>> sent;
+};
+
+// Between blocks the receiver waits the block wait it was given, no longer:
+// a sender that died is noticed after the retries of that wait.
+TEST(Xmodem, ReceiverWaitsTheBlockWaitBetweenBlocks) {
+  TempDir to;
+  TimedLine line(CrcFrame(1, std::vector<uint8_t>(128, 'a')));
+  Xmodem rx(line);
+  rx.SetBlockWait(182);
+  rx.SetRetryLimit(3);
+  EXPECT_FALSE(rx.Receive(to / "x"));
+  EXPECT_EQ(rx.status_code(), kStatusTimeout);
+  std::vector<uint64_t> naks;
+  uint64_t acked_at = 0;
+  for (auto [at, byte] : line.sent) {
+    if (byte == 0x06) acked_at = at;
+    if (byte == 0x15) naks.push_back(at - acked_at);
+  }
+  ASSERT_FALSE(naks.empty());
+  EXPECT_GE(naks.front(), TicksToMs(182));
+  EXPECT_LT(naks.front(), TicksToMs(182) + 500);
+}
+
+// The receiver's NAK for the silence after a lost ACK may cross the sender's
+// own repeat of that block; the sender then repeats it once more for the
+// NAK. Only one of those copies may be acknowledged: a second ACK would be
+// taken for the next block's, whatever became of that block.
+TEST(Xmodem, ANakCrossingARepeatGetsOneAck) {
+  for (int copies : {1, 2}) {
+    SCOPED_TRACE(copies);
+    TempDir to;
+    MemoryLinePair pair;
+    Xmodem rx(pair.b());
+    Quick(rx);
+    bool ok = false;
+    std::thread t([&] { ok = rx.Receive(to / "two.bin"); });
+    Line& peer = pair.a();
+    const std::vector<uint8_t> one(128, '1'), two(128, '2');
+    ASSERT_TRUE(Await(peer, 'C', 10000));
+    std::vector<uint8_t> frame = CrcFrame(1, one);
+    peer.Write(frame.data(), frame.size());
+    ASSERT_TRUE(Await(peer, 0x06, 10000));  // lost, as far as the sender knows
+    ASSERT_TRUE(Await(peer, 0x15, 10000));  // the receiver's NAK for the silence
+    std::vector<uint8_t> rest;
+    for (int i = 0; i < copies; ++i) rest.insert(rest.end(), frame.begin(), frame.end());
+    const std::vector<uint8_t> second = CrcFrame(2, two);
+    rest.insert(rest.end(), second.begin(), second.end());
+    rest.push_back(0x04);
+    peer.Write(rest.data(), rest.size());
+    t.join();
+    ASSERT_TRUE(ok) << rx.StatusText();
+    std::string answers;
+    uint8_t b;
+    while (peer.ReadByte(b, 0)) answers.push_back(static_cast<char>(b));
+    EXPECT_EQ(answers, "\x06\x06\x06");  // the repeat, block 2, the EOT
+    std::vector<uint8_t> want = one;
+    want.insert(want.end(), two.begin(), two.end());
+    EXPECT_EQ(ReadFileOrDie(to / "two.bin"), want);
+  }
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ int Ymodem::ReceiveFiles(const std::string&) {
     YmodemFileInfo info;
     int rc = kStatusTimeout;
     for (int tries = 0; tries < retry_limit(); ++tries) {
-      if (SendBytes(&invite, 1) != kStatusOk) return kStatusLineFailed;
+      if (int sent = SendBytes(&invite, 1)) return sent == kStatusUserAbort ? Cancel(sent) : sent;
       bool eot;
       uint8_t number;
       std::vector<uint8_t> block;

@@ -12,6 +12,7 @@ namespace serial {
 namespace {
 
 constexpr size_t kBlock = zm::kMaxSubpacket;
+constexpr size_t kReceivedBlock = zm::kMaxReceivedSubpacket;
 // Encoded subpackets are gathered into writes of about this size.
 constexpr size_t kWriteChunk = 8192;
 // Received data is gathered into file writes of this size.
@@ -229,7 +230,10 @@ int Zmodem::SendFile(const std::string& path, int files_left, int64_t bytes_left
 int Zmodem::SendData(SourceFile& file, uint32_t pos) {
   const int64_t size = file.size();
   const size_t block = rx_window_ ? std::min<size_t>(kBlock, rx_window_) : kBlock;
+  SetBlockSize(static_cast<uint32_t>(block));
   uint8_t buf[kBlock];
+  // A receiver that resumes holds the bytes before its first ZRPOS.
+  if (pos > 0) ResumeAt(pos);
   int64_t high = pos;  // bytes below this were counted as done
   // ZRPOS asking again for the same place: the receiver cannot get past it.
   // Repeats of one request are normal (the receiver asks again while our
@@ -266,6 +270,8 @@ int Zmodem::SendData(SourceFile& file, uint32_t pos) {
       if (pos > high) {
         BlockDone(pos - high);
         high = pos;
+      } else {
+        RepeatDone();
       }
       if (out_.size() < kWriteChunk && end == zm::ZCRCG) continue;
       if (int code = SendBytes(out_.data(), out_.size())) return code;
@@ -399,7 +405,7 @@ int Zmodem::ReceiveFiles(const std::string&) {
   int tries = 0;
   bool send_init = true;
   bool started = false;
-  uint8_t buf[kBlock];
+  uint8_t buf[kReceivedBlock];
   for (;;) {
     if (send_init) {
       const ZHeader init = ZHeader::Flags(zm::ZRINIT, zm::CANFDX | zm::CANOVIO | zm::CANFC32);
@@ -428,7 +434,7 @@ int Zmodem::ReceiveFiles(const std::string&) {
     if (h.type == zm::ZSINIT || h.type == zm::ZFILE || h.type == zm::ZCOMMAND) {
       uint8_t end;
       const ZRead s =
-          reader_.ReadSubpacket(buf, kBlock, n, end, crc32_, static_cast<int>(block_wait_ms()));
+          reader_.ReadSubpacket(buf, sizeof buf, n, end, crc32_, static_cast<int>(block_wait_ms()));
       if (int code = FatalReadStatus(s)) return code;
       if (s != ZRead::kOk) {
         CountError();
@@ -501,13 +507,13 @@ int Zmodem::ReceiveFile(const ZHeader& zfile, const uint8_t* info_bytes, size_t 
   }
 
   std::vector<uint8_t> pending;
-  pending.reserve(kFileChunk + kBlock);
+  pending.reserve(kFileChunk + kReceivedBlock);
   uint32_t written = 0;  // bytes received in order, written or pending
   int errors = 0;        // errors since the position last moved forward
   // Runs of noise while the sender still streams what it sent before our
   // ZRPOS reached it; not errors of their own, but bounded.
   int noise_runs = 0;
-  uint8_t buf[kBlock];
+  uint8_t buf[kReceivedBlock];
   auto flush = [&]() -> int {
     const int rc = pending.empty() ? kStatusOk : file_.Write(pending.data(), pending.size());
     pending.clear();
@@ -558,11 +564,15 @@ int Zmodem::ReceiveFile(const ZHeader& zfile, const uint8_t* info_bytes, size_t 
         for (;;) {
           size_t n;
           uint8_t end;
-          r = reader_.ReadSubpacket(buf, kBlock, n, end, crc32_, static_cast<int>(block_wait_ms()));
+          r = reader_.ReadSubpacket(buf, sizeof buf, n, end, crc32_,
+                                    static_cast<int>(block_wait_ms()));
           if (r != ZRead::kOk) {
             if (int rc = fail(r)) return rc;
             break;
           }
+          // The block size shown is the sender's: a frame's last subpacket
+          // may be short, the others are as long as it sends them.
+          if (n > 0 && (end != zm::ZCRCE || n > block_size())) SetBlockSize(static_cast<uint32_t>(n));
           const size_t drop = std::min<size_t>(overlap, n);
           overlap -= static_cast<uint32_t>(drop);
           n -= drop;
@@ -575,6 +585,8 @@ int Zmodem::ReceiveFile(const ZHeader& zfile, const uint8_t* info_bytes, size_t 
             errors = 0;
             noise_runs = 0;
             BlockDone(static_cast<int64_t>(n));
+          } else if (drop > 0) {
+            RepeatDone();
           }
           if (end == zm::ZCRCW || end == zm::ZCRCQ) {
             if (int rc = SendHeader(ZForm::kHex, ZHeader::Pos(zm::ZACK, written))) return rc;
@@ -604,7 +616,8 @@ int Zmodem::ReceiveFile(const ZHeader& zfile, const uint8_t* info_bytes, size_t 
         // Our ZRPOS was lost and the sender offers the file again.
         size_t n;
         uint8_t end;
-        r = reader_.ReadSubpacket(buf, kBlock, n, end, crc32_, static_cast<int>(block_wait_ms()));
+        r = reader_.ReadSubpacket(buf, sizeof buf, n, end, crc32_,
+                                  static_cast<int>(block_wait_ms()));
         if (int fatal = FatalReadStatus(r)) return fatal;
         if (int rc = SendAttnAndPos(written)) return rc;
         break;

@@ -71,7 +71,10 @@ constexpr uint8_t TESCCTL = 0x40;
 constexpr uint8_t ZCBIN = 1;
 constexpr uint8_t ZMCLOB = 4;
 
+// This side sends subpackets of at most kMaxSubpacket bytes and takes up to
+// kMaxReceivedSubpacket, the longest the protocol's senders use (8K).
 constexpr size_t kMaxSubpacket = 1024;
+constexpr size_t kMaxReceivedSubpacket = 8192;
 
 }  // namespace zm
 

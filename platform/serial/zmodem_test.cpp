@@ -177,14 +177,22 @@ TEST(Zmodem, SenderAbortCancelsTheReceiver) {
 class ScriptedSender {
  public:
   ScriptedSender() { enc_.Header(ZForm::kHex, ZHeader::Pos(zm::ZRQINIT, 0), bytes); }
-  void File(const std::string& name, const Bytes& data) {
+  // The file's data in one frame of subpackets of `subpacket` bytes.
+  void File(const std::string& name, const Bytes& data, size_t subpacket = 1024) {
     Bytes info(name.begin(), name.end());
     info.push_back(0);
     const std::string fields = std::to_string(data.size()) + " 0";
     info.insert(info.end(), fields.begin(), fields.end());
     info.push_back(0);
     Frame(ZHeader::Flags(zm::ZFILE, zm::ZCBIN), info, zm::ZCRCW);
-    Frame(ZHeader::Pos(zm::ZDATA, 0), data, zm::ZCRCE);
+    enc_.Header(ZForm::kBin32, ZHeader::Pos(zm::ZDATA, 0), bytes);
+    size_t at = 0;
+    do {
+      const size_t n = std::min(subpacket, data.size() - at);
+      const bool last = at + n == data.size();
+      enc_.Subpacket(data.data() + at, n, last ? zm::ZCRCE : zm::ZCRCG, true, bytes);
+      at += n;
+    } while (at < data.size());
     enc_.Header(ZForm::kBin32, ZHeader::Pos(zm::ZEOF, static_cast<uint32_t>(data.size())), bytes);
   }
   void Frame(const ZHeader& h, const Bytes& data, uint8_t end) {
@@ -261,6 +269,25 @@ TEST(Zmodem, PeerNamesDecideOnlyABaseNameInTheDirectory) {
   }
 }
 
+// Senders step their subpackets between the lengths the protocol allows
+// (8K with the extension for long blocks); the block size shown is theirs.
+TEST(Zmodem, ReceiverTakesEverySubpacketLengthAndShowsIt) {
+  for (size_t size : {64, 256, 1024, 2048, 8192}) {
+    SCOPED_TRACE(size);
+    TempDir dir;
+    const Bytes data = RandomBytes(3 * size + 10, static_cast<uint32_t>(size));
+    ScriptedSender s;
+    s.File("blocks.bin", data, size);
+    ScriptLine line(s.Finish());
+    Zmodem rx(line);
+    rx.SetReceiveDirectory(dir.path());
+    ASSERT_TRUE(rx.Receive("")) << rx.StatusText();
+    EXPECT_EQ(ReadFileOrDie(dir / "blocks.bin"), data);
+    EXPECT_EQ(rx.block_size(), size);
+    EXPECT_EQ(rx.total_errors(), 0u);
+  }
+}
+
 TEST(Zmodem, CommandIsAnsweredButNeverRun) {
   TempDir dir;
   const std::string marker = dir / "marker";
@@ -280,20 +307,27 @@ TEST(Zmodem, CommandIsAnsweredButNeverRun) {
 
 // Receivers of other kinds, played by hand: one that names a buffer size
 // (the sender must stop for a ZACK before more than that is unacknowledged),
-// one that cannot receive while it writes (a ZACK for every subpacket), and
-// one without CRC-32 (every header and subpacket with CRC-16).
+// one that cannot receive while it writes (a ZACK for every subpacket), one
+// without CRC-32 (every header and subpacket with CRC-16), one that resumes
+// a file it holds the start of, and one that asks for the file again at its
+// end (a repeat that must not keep the block's error shown).
 TEST(Zmodem, SenderFollowsWhatTheReceiverOffers) {
+  constexpr uint8_t kFull = zm::CANFDX | zm::CANOVIO | zm::CANFC32;
   struct Case {
     const char* what;
     uint8_t can;
     uint32_t buffer;
     uint32_t window;  // most bytes the sender may have unacknowledged; 0: any
     ZForm form;
+    uint32_t resume = 0;         // the first ZRPOS
+    bool again_at_eof = false;   // ZRPOS 0 for the first ZEOF
   };
   const Case cases[] = {
-      {"2048-byte buffer", zm::CANFDX | zm::CANOVIO | zm::CANFC32, 2048, 2048, ZForm::kBin32},
+      {"2048-byte buffer", kFull, 2048, 2048, ZForm::kBin32},
       {"no overlapped I/O", zm::CANFDX | zm::CANFC32, 0, 1024, ZForm::kBin32},
       {"CRC-16 only", zm::CANFDX | zm::CANOVIO, 0, 0, ZForm::kBin16},
+      {"resumes at 6000", kFull, 0, 0, ZForm::kBin32, 6000},
+      {"asks again at the end", kFull, 0, 0, ZForm::kBin32, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -322,6 +356,7 @@ TEST(Zmodem, SenderFollowsWhatTheReceiverOffers) {
       send(init);
       const bool crc32 = c.form == ZForm::kBin32;
       uint32_t acked = 0;
+      int asked_again = 0;
       uint8_t buf[zm::kMaxSubpacket];
       for (;;) {
         ZHeader h;
@@ -335,7 +370,7 @@ TEST(Zmodem, SenderFollowsWhatTheReceiverOffers) {
         uint8_t end;
         if (h.type == zm::ZFILE) {
           if (reader.ReadSubpacket(buf, sizeof buf, n, end, crc32, 2000) != ZRead::kOk) return;
-          send(ZHeader::Pos(zm::ZRPOS, 0));
+          send(ZHeader::Pos(zm::ZRPOS, c.resume));
         } else if (h.type == zm::ZDATA) {
           do {
             if (reader.ReadSubpacket(buf, sizeof buf, n, end, crc32, 2000) != ZRead::kOk) return;
@@ -346,6 +381,11 @@ TEST(Zmodem, SenderFollowsWhatTheReceiverOffers) {
               send(ZHeader::Pos(zm::ZACK, acked));
             }
           } while (end == zm::ZCRCG || end == zm::ZCRCQ);
+        } else if (h.type == zm::ZEOF && asked_again < (c.again_at_eof ? 1 : 0)) {
+          ++asked_again;
+          got.clear();
+          acked = 0;
+          send(ZHeader::Pos(zm::ZRPOS, 0));
         } else if (h.type == zm::ZEOF) {
           send(init);
         } else if (h.type == zm::ZFIN) {
@@ -357,13 +397,19 @@ TEST(Zmodem, SenderFollowsWhatTheReceiverOffers) {
     const bool sent = tx.Transmit(from / "w.bin");
     peer.join();
     ASSERT_TRUE(sent) << tx.StatusText();
-    EXPECT_EQ(got, data);
+    EXPECT_EQ(got, Bytes(data.begin() + c.resume, data.end()));
     EXPECT_TRUE(forms_as_offered);
     if (c.window) {
       EXPECT_LE(most_unacked, c.window);
     } else {
-      EXPECT_EQ(most_unacked, data.size());
+      EXPECT_EQ(most_unacked, data.size() - c.resume);
     }
+    // What the status window shows: the whole file done, whatever the
+    // receiver already held, and no error left on the block.
+    EXPECT_EQ(tx.bytes_done(), static_cast<int64_t>(data.size()));
+    EXPECT_EQ(tx.bytes_remaining(), 0);
+    EXPECT_EQ(tx.block_errors(), 0u);
+    EXPECT_EQ(tx.total_errors(), c.again_at_eof ? 1u : 0u);
     EXPECT_EQ(tx.block_check(), c.form == ZForm::kBin32 ? BlockCheck::kCrc32 : BlockCheck::kCrc16);
   }
 }

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "keyfile/arena.h"
-#include "keyfile/cache.h"
+#include "keyfile/arena_internal.h"
+#include "keyfile/cache_internal.h"
 #include "platform/pc/heap.h"
 #include "tests/keyfile/workload.h"
 

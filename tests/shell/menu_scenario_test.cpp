@@ -475,6 +475,31 @@ TEST_F(ShellScenario, DropToDosRunsTheCommandProcessor) {
   EXPECT_TRUE(CallsAfterSignOn().empty());
 }
 
+// A command processor that cannot start is named on the screen that said
+// "Dropping to DOS...", until a key brings the menu back.
+TEST_F(ShellScenario, DropToDosNamesACommandProcessorThatCannotStart) {
+  setenv("COMSPEC", "/surely/not/a/shell", 1);
+  Keys("u");
+  Key(pc::key::kEsc);
+  Key(pc::key::kEsc);
+  Key(pc::key::kDown);
+  Key(pc::key::kDown);
+  Key(pc::key::kEnter);
+  machine_.MarkShot();
+  Keys(" ");
+  Key(pc::key::kEsc);
+  LeaveFromBar();
+  Run();
+  unsetenv("COMSPEC");
+  ASSERT_EQ(machine_.Shots().size(), 1u);
+  const Shot& shot = machine_.Shots()[0];
+  EXPECT_EQ(shot.Row(1), Pad("Dropping to DOS..."));
+  EXPECT_EQ(shot.Row(2), Pad("Unable to start the command processor /surely/not/a/shell - DOS "
+                             "Error = 2"));
+  EXPECT_EQ(shot.Row(3), Pad("Press any key to return to ZEB 4.0"));
+  EXPECT_EQ(machine_.PendingSteps(), 0u);
+}
+
 // The terminal program's start failures show their code for five seconds;
 // a start shows nothing more.
 TEST_F(ShellScenario, TerminalProgramStartFailure) {

@@ -67,12 +67,15 @@ click 2 67  # "Utils"
 wait_for "Design Billing"
 wait_for "Function not yet enabled in ZEB 4.0"
 
-# Drop to DOS: the shell shows the reminder, "exit" brings the menu back.
+# Drop to DOS: the shell starts on the screen that says so and shows the
+# reminder; EXIT, as the reminder says, brings the menu back.
 key Down
 wait_for "Access your Operating System - Press Return/Enter to Access"
 key Enter
 wait_for "Type EXIT to return to ZEB 4.0"
-key -l "exit"
+screen | head -1 | grep -qF "Dropping to DOS..." ||
+  fail "the shell did not start below \"Dropping to DOS...\": $(screen | head -1)"
+key -l "EXIT"
 key Enter
 wait_for "Design Billing"
 wait_for "Accounting Communications  Notes  Patients PRinting"  # the pointer sits on "Utils"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "keyfile/browse.h"
+#include "keyfile/browser/browse.h"
 #include "keyfile/keyfile.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"

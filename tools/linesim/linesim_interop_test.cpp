@@ -1,8 +1,15 @@
 // The modem object against the line simulator's modem stand-in, and the
 // simulator's line (noise, loss, throttle, peer) seen through the serial port.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fstream>
 #include <random>
@@ -230,6 +237,64 @@ TEST(Line, APeerWithoutTheModemEndsTheSimulatorWithItsCode) {
   ASSERT_TRUE(port.OpenDevice(sim.path_a(), 0, {9600, 0, 8, 1}, 4096, 2078, 0));
   EXPECT_EQ(ReadText(port, 3), "abc");
   EXPECT_EQ(sim.Wait(10000), 5);
+}
+
+// A throttled line takes no more than it can carry and buffer: a sender
+// that writes without pause is held back, as flow control on a real line
+// would hold it, instead of "finishing" long before the far end has it all.
+TEST(Line, AThrottledLineHoldsTheSenderBack) {
+  linesim::LinesimRun sim({"--pair", "--baud", "1200", "--timeout", "120"});
+  ASSERT_TRUE(sim.ok());
+  int fd = open(sim.path_a().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  cfmakeraw(&t);
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+  // Far more than a second of a 1200-bps line and all its buffers.
+  constexpr size_t kLimit = 1 << 20;
+  const std::vector<uint8_t> chunk(4096, 'x');
+  size_t taken = 0;
+  for (int full = 0; full < 10 && taken < kLimit;) {
+    ssize_t w = write(fd, chunk.data(), chunk.size());
+    if (w > 0) {
+      taken += static_cast<size_t>(w);
+      continue;
+    }
+    ASSERT_TRUE(w < 0 && errno == EAGAIN) << std::strerror(errno);
+    pollfd pfd{fd, POLLOUT, 0};
+    if (poll(&pfd, 1, 200) == 0) ++full;
+  }
+  close(fd);
+  // The ptys' own buffers (some 20 KB each way) and the line's.
+  EXPECT_LT(taken, 128u * 1024) << "the line took everything the sender wrote";
+}
+
+// Bad options are named with what was wrong with them, before any pty is made.
+TEST(Options, AreCheckedAndNamed) {
+  TempDir dir;
+  struct Case {
+    std::string args;
+    int exit;
+    std::string says;
+  } cases[] = {
+      {"--help", 0, ""},
+      {"--drop 2", 2, "--drop 2: not a chance from 0 to 1"},
+      {"--baud fast", 2, "--baud fast: not a whole number"},
+      {"--timeout", 2, "--timeout needs a value"},
+      {"--answer 555", 2, "--answer 555: not NUMBER=OUTCOME"},
+      {"--bogus", 2, "unknown option --bogus"},
+      {"--pair --peer true", 2, "--pair and --peer exclude each other"},
+      {"--log " + dir.File("no/such") + " --timeout 1", 2, dir.File("no/such") + ": No such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string err = dir.File("err");
+    int rc = std::system((std::string(LINESIM_PATH) + " " + c.args + " >/dev/null 2>" + err).c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), c.exit);
+    EXPECT_NE(Slurp(err).find(c.says), std::string::npos) << Slurp(err);
+  }
 }
 
 }  // namespace

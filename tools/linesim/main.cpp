@@ -13,7 +13,9 @@
 // when the peer does (after passing on what it wrote) and exits with its code.
 //
 // Line options (both directions, on the line only, never on modem replies):
-//   --baud N             throttle to N bits/s (10 bits a byte)
+//   --baud N             throttle to N bits/s (10 bits a byte); the line then
+//                        holds at most 2 KB each way, as a modem's buffer
+//                        does, and a faster sender is held back
 //   --drop P             lose each byte with chance P (0..1)
 //   --flip P             flip one bit of each byte with chance P
 //   --seed N             seed of the noise (default 1; same seed, same noise)
@@ -38,7 +40,8 @@
 // A peer is started at each CONNECT and stopped by ATH/ATZ; when it ends by
 // itself the stand-in says NO CARRIER.
 //
-// Other: --timeout S (exit code 3 after S seconds), -v (events on stderr).
+// Other: --timeout S (exit code 3 after S seconds), -v (events on stderr),
+// --help (the usage, exit code 0).
 // SIGTERM or SIGINT end it with code 0. Exit code 2: bad options or no pty.
 //
 // Example: linesim --modem --peer 'sz -q data.bin' --answer 5550007=BUSY
@@ -51,22 +54,30 @@
 
 namespace {
 
-int Usage(const char* what) {
-  std::fprintf(stderr, "linesim: %s (see the comment at the top of tools/linesim/main.cpp)\n",
-               what);
+constexpr const char* kUsage =
+    "usage: linesim [--pair | --peer 'COMMAND'] [--baud N] [--drop P] [--flip P]\n"
+    "               [--seed N] [--clean N] [--log FILE] [--log-far FILE]\n"
+    "               [--link PATH] [--link-b PATH] [--timeout S] [-v]\n"
+    "               [--modem [--answer NUMBER=OUTCOME]... [--default OUTCOME]\n"
+    "                        [--speed N] [--guard MS]]\n"
+    "Prints side A's pty path (then side B's with --pair); see the comment at\n"
+    "the top of tools/linesim/main.cpp for what each option does.\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "linesim: %s\n%s", why.c_str(), kUsage);
   return 2;
 }
 
-bool ParseDouble(const char* s, double& out) {
+bool ParseChance(const char* s, double& out) {
   char* end = nullptr;
   out = std::strtod(s, &end);
-  return end && *end == '\0' && out >= 0 && out <= 1;
+  return end != s && *end == '\0' && out >= 0 && out <= 1;
 }
 
 bool ParseUnsigned(const char* s, uint64_t& out) {
   char* end = nullptr;
   out = std::strtoull(s, &end, 10);
-  return end && *end == '\0' && s[0] >= '0' && s[0] <= '9';
+  return end && *end == '\0' && s[0] >= '0' && s[0] <= '9' && out <= 0xFFFFFFFFu;
 }
 
 }  // namespace
@@ -74,38 +85,48 @@ bool ParseUnsigned(const char* s, uint64_t& out) {
 int main(int argc, char** argv) {
   linesim::Options o;
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    const char* v = nullptr;
-    uint64_t n = 0;
+    const std::string arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (arg == "--pair") {
       o.second_pty = true;
-    } else if (arg == "--modem") {
+      continue;
+    }
+    if (arg == "--modem") {
       o.modem = true;
-    } else if (arg == "-v") {
+      continue;
+    }
+    if (arg == "-v") {
       o.verbose = true;
-    } else if ((v = value()) == nullptr) {
-      return Usage(("missing value or unknown option " + arg).c_str());
-    } else if (arg == "--peer") {
-      o.peer = v;
-    } else if (arg == "--log") {
-      o.log_a = v;
-    } else if (arg == "--log-far") {
-      o.log_b = v;
-    } else if (arg == "--link") {
-      o.link_a = v;
-    } else if (arg == "--link-b") {
-      o.link_b = v;
-    } else if (arg == "--drop" || arg == "--flip") {
-      if (!ParseDouble(v, arg == "--drop" ? o.drop : o.flip)) return Usage("bad chance");
+      continue;
+    }
+    std::string* text = arg == "--peer"      ? &o.peer
+                        : arg == "--log"     ? &o.log_a
+                        : arg == "--log-far" ? &o.log_b
+                        : arg == "--link"    ? &o.link_a
+                        : arg == "--link-b"  ? &o.link_b
+                        : arg == "--default" ? &o.default_answer
+                                             : nullptr;
+    double* chance = arg == "--drop" ? &o.drop : arg == "--flip" ? &o.flip : nullptr;
+    const bool number = arg == "--baud" || arg == "--seed" || arg == "--clean" ||
+                        arg == "--speed" || arg == "--guard" || arg == "--timeout";
+    if (!text && !chance && !number && arg != "--answer") return Usage("unknown option " + arg);
+    if (i + 1 >= argc) return Usage(arg + " needs a value");
+    const char* v = argv[++i];
+    const std::string given = arg + " " + v;
+    uint64_t n = 0;
+    if (text) {
+      *text = v;
+    } else if (chance) {
+      if (!ParseChance(v, *chance)) return Usage(given + ": not a chance from 0 to 1");
     } else if (arg == "--answer") {
       const char* eq = std::strchr(v, '=');
-      if (!eq || eq == v) return Usage("--answer takes NUMBER=OUTCOME");
+      if (!eq || eq == v) return Usage(given + ": not NUMBER=OUTCOME");
       o.answers[std::string(v, eq)] = eq + 1;
-    } else if (arg == "--default") {
-      o.default_answer = v;
-    } else if (!ParseUnsigned(v, n) || n > 0xFFFFFFFFu) {
-      return Usage(("bad number or unknown option " + arg).c_str());
+    } else if (!ParseUnsigned(v, n)) {
+      return Usage(given + ": not a whole number");
     } else if (arg == "--baud") {
       o.baud = static_cast<uint32_t>(n);
     } else if (arg == "--seed") {
@@ -116,10 +137,8 @@ int main(int argc, char** argv) {
       o.speed = static_cast<uint32_t>(n);
     } else if (arg == "--guard") {
       o.guard_ms = static_cast<int>(n);
-    } else if (arg == "--timeout") {
-      o.timeout_s = static_cast<int>(n);
     } else {
-      return Usage(("unknown option " + arg).c_str());
+      o.timeout_s = static_cast<int>(n);
     }
   }
   if (o.second_pty && !o.peer.empty()) return Usage("--pair and --peer exclude each other");

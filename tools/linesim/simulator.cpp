@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <random>
 #include <string_view>
+#include <tuple>
 
 #include "platform/serial/pty_pair.h"
 
@@ -36,6 +39,12 @@ void Verbose(const Options& o, const std::string& what) {
   if (o.verbose) std::fprintf(stderr, "linesim: %s\n", what.c_str());
 }
 
+// What one direction of the line holds between its two ends, as a modem's
+// buffer does: while it is full, linesim reads nothing more from the side
+// that sends, so that the sender is held back (its pty's buffer fills and
+// its writes wait) as flow control would hold it on a real line.
+constexpr size_t kLineBuffer = 2048;
+
 // One direction of the line: bytes in, noise, a queue released at the
 // throttled rate, bytes out.
 class Flow {
@@ -57,6 +66,8 @@ class Flow {
   void Push(std::string_view text) { queue_.insert(queue_.end(), text.begin(), text.end()); }
   void Clear() { queue_.clear(); }
   bool Empty() const { return queue_.empty(); }
+  // How many more bytes the line takes in now.
+  size_t Room() const { return queue_.size() < kLineBuffer ? kLineBuffer - queue_.size() : 0; }
 
   // Writes what is due to `fd`; returns the microseconds until the next byte
   // is due (-1: nothing waits).
@@ -94,11 +105,13 @@ class File {
  public:
   explicit File(const std::string& path) {
     if (!path.empty()) f_ = std::fopen(path.c_str(), "wb");
+    if (!f_) error_ = errno;
   }
   ~File() {
     if (f_) std::fclose(f_);
   }
   bool Failed(const std::string& path) const { return !path.empty() && !f_; }
+  const char* Error() const { return std::strerror(error_); }
   void Put(const uint8_t* data, size_t n) {
     if (f_) {
       std::fwrite(data, 1, n, f_);
@@ -108,6 +121,7 @@ class File {
 
  private:
   std::FILE* f_ = nullptr;
+  int error_ = 0;
 };
 
 class Simulator {
@@ -387,12 +401,15 @@ void Simulator::HangUp() {
 // ---- the loop -----------------------------------------------------------------
 
 int Simulator::Run() {
-  if (log_a_.Failed(o_.log_a) || log_b_.Failed(o_.log_b)) {
-    std::fprintf(stderr, "linesim: cannot write the log\n");
-    return 2;
+  for (const auto& [option, path, file] :
+       {std::tuple{"--log", o_.log_a, &log_a_}, {"--log-far", o_.log_b, &log_b_}}) {
+    if (file->Failed(path)) {
+      std::fprintf(stderr, "linesim: %s %s: %s\n", option, path.c_str(), file->Error());
+      return 2;
+    }
   }
   if (!Start()) {
-    std::fprintf(stderr, "linesim: no pty\n");
+    std::fprintf(stderr, "linesim: cannot make a pty: %s\n", std::strerror(errno));
     return 2;
   }
   if (!o_.modem && !o_.peer.empty() && !StartPeer()) return 2;
@@ -443,15 +460,20 @@ int Simulator::Run() {
       if (w >= 0) wait_us = std::min(wait_us, w);
     if (plus_ == 3) wait_us = std::min<int64_t>(wait_us, 10'000);
 
-    pollfd fds[2] = {{a_->master(), POLLIN, 0}, {far, POLLIN, 0}};
+    // Bytes from A go down the line unless the modem stand-in takes them as
+    // commands; from the far end they always do.
+    const size_t room_a = (o_.modem && !online_) ? sizeof buf : to_far_.Room();
+    const size_t room_far = to_a_.Room();
+    pollfd fds[2] = {{a_->master(), static_cast<short>(room_a ? POLLIN : 0), 0},
+                     {far, static_cast<short>(room_far ? POLLIN : 0), 0}};
     int nfds = (far >= 0 && line_up) ? 2 : 1;
     poll(fds, static_cast<nfds_t>(nfds), static_cast<int>((wait_us + 999) / 1000));
     if (fds[0].revents & POLLIN) {
-      ssize_t r = read(a_->master(), buf, sizeof buf);
+      ssize_t r = read(a_->master(), buf, std::min(sizeof buf, room_a));
       if (r > 0) FromA(buf, static_cast<size_t>(r));
     }
     if (nfds == 2 && (fds[1].revents & POLLIN)) {
-      ssize_t r = read(far, buf, sizeof buf);
+      ssize_t r = read(far, buf, std::min(sizeof buf, room_far));
       if (r > 0) {
         log_b_.Put(buf, static_cast<size_t>(r));
         if (!o_.modem || online_) to_a_.Take(buf, static_cast<size_t>(r), true);

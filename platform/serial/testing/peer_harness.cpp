@@ -133,6 +133,10 @@ void PeerProcess::Kill() {
   if (pid_ > 0 && status_ < 0) KillAndReap(pid_, status_);
 }
 
+void PeerProcess::Signal(int sig) {
+  if (pid_ > 0 && status_ < 0) kill(pid_, sig);
+}
+
 std::string PeerProcess::Log() const {
   std::ifstream f(log_path_);
   std::stringstream s;
@@ -142,7 +146,6 @@ std::string PeerProcess::Log() const {
 
 OurPort::OurPort(const std::string& tty) : port_(std::make_unique<SerialPort>()) {
   port_->OpenDevice(tty, 0, {115200, kParityNone, 8, 1}, 4096, 2078, 0);
-  port_->SetProtocolActive(true);
 }
 
 OurPort::~OurPort() = default;

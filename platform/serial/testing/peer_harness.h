@@ -77,6 +77,8 @@ class PeerProcess {
   int Wait(int timeout_ms);
   // Ends the peer at once (SIGKILL).
   void Kill();
+  // Sends the peer `sig` (while it runs).
+  void Signal(int sig);
   // What the peer wrote on standard error.
   std::string Log() const;
 

@@ -1,0 +1,488 @@
+#include "editor/note_editor.h"
+
+#include <deque>
+
+#include "editor/commands.h"
+#include "editor/editor_test_support.h"
+#include "editor/key_tables.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/printer.h"
+
+namespace editor {
+namespace {
+
+class NoteEditorTest : public EditorTest {
+ protected:
+  // An editor whose hooks answer from the queues below.
+  std::unique_ptr<NoteEditor> Editor(const std::string& text, uint16_t size = 2000) {
+    auto ed = Make(text, size);
+    ed->SetPromptHook([this](int code, std::string_view, bool, bool, int, std::string& answer) {
+      prompts.push_back(code);
+      if (answers.empty()) return false;
+      answer = answers.front();
+      answers.pop_front();
+      return true;
+    });
+    ed->SetFileNameHook([this](int code, std::string_view, bool, bool, bool confirm, bool, int,
+                               std::string_view, std::string& name) {
+      prompts.push_back(code);
+      confirms.push_back(confirm);
+      if (answers.empty()) return false;
+      name = answers.front();
+      answers.pop_front();
+      return true;
+    });
+    ed->SetQuestionHook([this](int code, std::string_view, bool, bool) {
+      prompts.push_back(code);
+      if (replies.empty()) return 2;
+      int r = replies.front();
+      replies.pop_front();
+      return r;
+    });
+    return ed;
+  }
+  static void Do(NoteEditor& ed, std::initializer_list<int> cmds) {
+    for (int c : cmds) {
+      ed.Execute(c, 0);
+      ed.RefreshEditor();
+    }
+  }
+  static void Type(NoteEditor& ed, std::string_view text) {
+    for (char c : text) {
+      ed.Execute(kCmdTypeChar, static_cast<uint8_t>(c));
+      ed.RefreshEditor();
+    }
+  }
+  static void Goto(NoteEditor& ed, int line, int col) {
+    ed.MoveToLine(line, true);
+    ed.CursorCol = col;
+    ed.RefreshEditor();
+  }
+  static std::string Text(NoteEditor& ed) { return Joined(LogicalLines(ed)); }
+
+  std::deque<std::string> answers;
+  std::deque<int> replies;
+  std::vector<int> prompts;
+  std::vector<bool> confirms;
+};
+
+TEST_F(NoteEditorTest, TheStampAtBoundaryTimes) {
+  struct Case {
+    pc::DateTime t;
+    const char* stamp;
+  } cases[] = {
+      {pc::MakeDateTime(1992, 12, 21, 15, 45, 12),
+       "DEC 21, 1992 - Clinical Note Entered: MON at 03:45:12 pm"},
+      {pc::MakeDateTime(1996, 1, 1, 0, 0, 0),
+       "JAN 01, 1996 - Clinical Note Entered: MON at 12:00:00 am"},
+      {pc::MakeDateTime(2026, 12, 26, 11, 59, 59),
+       "DEC 26, 2026 - Clinical Note Entered: SAT at 11:59:59 am"},
+      {pc::MakeDateTime(2000, 2, 29, 12, 30, 0),
+       "FEB 29, 2000 - Clinical Note Entered: TUE at 12:30:00 pm"},
+      {pc::MakeDateTime(1999, 9, 5, 23, 59, 59),
+       "SEP 05, 1999 - Clinical Note Entered: SUN at 11:59:59 pm"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NoteEditor::StampText(c.t), c.stamp);
+    EXPECT_EQ(std::string(c.stamp).size(), 56u);
+  }
+}
+
+// F4 in the middle of a line puts the stamp at the cursor and the cursor
+// right behind it, also when the longer line has to be broken after it.
+TEST_F(NoteEditorTest, F4InsertsTheStampAtTheCursor) {
+  machine.SetStartTime(pc::MakeDateTime(1992, 12, 21, 15, 45, 12));
+  const std::string stamp = "DEC 21, 1992 - Clinical Note Entered: MON at 03:45:12 pm";
+  for (const std::string& tail : {std::string(" rest"), " " + std::string(195, 'r')}) {
+    auto ed = Editor("Note" + tail);
+    Goto(*ed, 1, 5);
+    errors.clear();
+    Do(*ed, {kCmdClinicalNoteStamp});
+    EXPECT_EQ(Text(*ed).substr(0, 60), "Note" + stamp);
+    const int expect_col = 61;
+    EXPECT_EQ(ed->CurrentLine, 1) << tail.size();
+    EXPECT_EQ(ed->CursorCol, expect_col) << tail.size();
+    EXPECT_EQ(Text(*ed), "Note" + stamp + (tail.size() > 100 ? "\r\n" + tail : tail));
+    if (tail.size() > 100) {
+      EXPECT_EQ(errors, std::vector<int>{kErrLineTooLong});
+    }
+    EXPECT_EQ(CheckInvariants(*ed), "");
+  }
+  auto full = Editor("x", 58);
+  errors.clear();
+  Do(*full, {kCmdClinicalNoteStamp});
+  EXPECT_EQ(Text(*full), "x");
+  EXPECT_EQ(errors, std::vector<int>{kErrBufferFull});
+}
+
+// The loop reads through the key table: Esc, ^K ^Q and Ctrl-K Ctrl-X leave
+// it with the current line stored; a prefix shows until its second key.
+TEST_F(NoteEditorTest, TheLoopEndsOnItsExitCommands) {
+  struct Case {
+    std::vector<pc::KeyWord> exit;
+    int command;
+  } cases[] = {
+      {{pc::key::kEsc}, kCmdQuit},
+      {{pc::key::kCtrlK, pc::key::kCtrlQ}, kCmdExit},
+      {{pc::key::kCtrlK, 'x'}, kCmdSaveAndExit},
+  };
+  for (const Case& c : cases) {
+    auto ed = Editor("");
+    ed->FileName = "NOTES.TXT";
+    std::vector<bool> shown;
+    ed->SetPrefixHook([&](bool pending, pc::KeyWord) { shown.push_back(pending); });
+    machine.PushKeys("ab");
+    for (pc::KeyWord k : c.exit) machine.PushKey(k);
+    EXPECT_EQ(ed->NoteEditorProcess(), c.command);
+    EXPECT_EQ(ed->Text(), "ab");
+    const std::vector<bool> expected =
+        c.exit.size() > 1 ? std::vector<bool>{true, false} : std::vector<bool>{};
+    EXPECT_EQ(shown, expected);
+  }
+  EXPECT_EQ(HostText("NOTES.TXT"), "ab\x1A");
+}
+
+// A Ctrl-Break while the editor reads keys is no reason to end the program.
+TEST_F(NoteEditorTest, CtrlBreakIsOffWhileTheLoopRuns) {
+  auto ed = Editor("");
+  pc::SetBreakCheck(true);
+  machine.PushKey(pc::key::kCtrlBreak);
+  machine.PushKeys("z\x1b");
+  EXPECT_EQ(ed->NoteEditorProcess(), kCmdQuit);
+  EXPECT_EQ(ed->Text(), "z");
+  EXPECT_TRUE(pc::BreakCheck());
+  pc::SetBreakCheck(false);
+}
+
+TEST_F(NoteEditorTest, ReadOnlyKeepsTheTextButMoves) {
+  auto ed = Editor("one two\r\nthree");
+  ed->EditOptions |= kReadOnly;
+  ed->FileName = "RO.TXT";
+  machine.PushKeys("x");
+  for (pc::KeyWord k : {pc::key::kDel, pc::key::kCtrlY, pc::key::kF4, pc::key::kDown,
+                        pc::key::kCtrlB, pc::key::kF2, pc::key::kEsc})
+    machine.PushKey(k);
+  ed->NoteEditorProcess();
+  EXPECT_EQ(ed->Text(), "one two\r\nthree");
+  EXPECT_EQ(ed->CurrentLine, 2);
+  EXPECT_FALSE(std::filesystem::exists(Host("RO.TXT")));
+}
+
+TEST_F(NoteEditorTest, LiteralKeysTypeControlCharacters) {
+  auto ed = Editor("");
+  machine.PushKey(pc::key::kCtrlP);
+  machine.PushKey(pc::key::kCtrlA);
+  machine.PushKey(pc::key::kCtrlP);
+  machine.PushKey(pc::key::kCtrlZ);
+  machine.PushKey(pc::key::kEsc);
+  ed->NoteEditorProcess();
+  EXPECT_EQ(ed->Text(), "\x01");
+  // Drawn as the letter above it, in the control-character colour.
+  EXPECT_EQ(pc::TheScreen().Get(1, 1), (pc::Cell{'A', 0x1E}));
+}
+
+TEST_F(NoteEditorTest, SaveAsAndNewFile) {
+  HostFile("OTHER.TXT", "other");
+  auto ed = Editor("");
+  ed->FileName = "NOTES.TXT";
+  Type(*ed, "text");
+  answers = {"OTHER.TXT"};
+  Do(*ed, {kCmdSaveAs});
+  EXPECT_EQ(confirms.back(), true);
+  EXPECT_EQ(HostText("OTHER.TXT"), "text\x1A");
+  EXPECT_EQ(ed->FileName, "OTHER.TXT");
+  // The same name without changes: nothing happens.
+  answers = {"OTHER.TXT"};
+  prompts.clear();
+  Do(*ed, {kCmdNewFile});
+  EXPECT_EQ(prompts, std::vector<int>{kAskNewFile});
+  // After No to the save question the same file is read again.
+  Type(*ed, "!");
+  HostFile("OTHER.TXT", "changed on disk");
+  replies = {0};
+  answers = {"OTHER.TXT"};
+  Do(*ed, {kCmdNewFile});
+  EXPECT_EQ(ed->Text(), "changed on disk");
+}
+
+// Restoring the line undoes the changes made since the cursor came to it.
+TEST_F(NoteEditorTest, RestoreLineAndCentreLine) {
+  auto ed = Editor("keep\r\nword");
+  Goto(*ed, 2, 5);
+  Type(*ed, "s!");
+  Do(*ed, {kCmdRestoreLine});
+  EXPECT_EQ(Text(*ed), "keep\r\nword");
+  ed->RightMargin = 10;
+  Do(*ed, {kCmdCentreLine});
+  EXPECT_EQ(ed->LineCopy, "   word");
+  ed->RightMargin = 4;
+  Do(*ed, {kCmdCentreLine});
+  EXPECT_EQ(ed->LineCopy, "word");
+}
+
+// --- blocks and markers --------------------------------------------------------
+
+TEST_F(NoteEditorTest, BlockCornersMakeABlockOnlyInOrder) {
+  auto ed = Editor("abcdef\r\nghijkl");
+  Goto(*ed, 1, 3);
+  Do(*ed, {kCmdBlockBegin});
+  Goto(*ed, 1, 2);
+  Do(*ed, {kCmdBlockEnd});  // before the begin: the begin goes
+  EXPECT_FALSE(ed->BlockBegin.IsSet());
+  EXPECT_FALSE(ed->TestBufferOptions(kBlockShown));
+  Goto(*ed, 2, 4);
+  Do(*ed, {kCmdBlockBegin});  // behind the end: the end goes
+  EXPECT_FALSE(ed->BlockEnd.IsSet());
+  errors.clear();
+  Do(*ed, {kCmdDeleteBlock, kCmdJumpToMarker0 + 5});
+  EXPECT_EQ(errors, (std::vector<int>{kErrNoBlock, kErrNoBlock}));
+}
+
+TEST_F(NoteEditorTest, DeleteCopyAndMoveBlocks) {
+  auto ed = Editor("one two\r\nthree four\r\nfive");
+  auto mark = [&](int l1, int c1, int l2, int c2) {
+    Goto(*ed, l1, c1);
+    Do(*ed, {kCmdBlockBegin});
+    Goto(*ed, l2, c2);
+    Do(*ed, {kCmdBlockEnd});
+  };
+  // Deleting with the cursor inside leaves it where the block began.
+  mark(1, 5, 2, 7);
+  Goto(*ed, 2, 2);
+  Do(*ed, {kCmdDeleteBlock});
+  EXPECT_EQ(Text(*ed), "one four\r\nfive");
+  EXPECT_EQ(ed->CurrentLine, 1);
+  EXPECT_EQ(ed->CursorCol, 5);
+  // Copying with the cursor inside (not on its start) does nothing.
+  mark(1, 1, 1, 4);
+  Goto(*ed, 1, 2);
+  Do(*ed, {kCmdCopyBlock});
+  EXPECT_EQ(Text(*ed), "one four\r\nfive");
+  // The copy becomes the block; typing after it keeps both (the line copy
+  // was taken afresh).
+  Goto(*ed, 2, 5);
+  Do(*ed, {kCmdCopyBlock});
+  EXPECT_EQ(Text(*ed), "one four\r\nfiveone");
+  EXPECT_EQ(ed->BlockBegin, (Position{2, 5}));
+  EXPECT_EQ(ed->BlockEnd, (Position{2, 8}));
+  Do(*ed, {kCmdLineEnd});
+  Type(*ed, "!");
+  EXPECT_EQ(Text(*ed), "one four\r\nfiveone!");
+  // A move into the block or onto its end does nothing; elsewhere it moves.
+  Goto(*ed, 2, 8);
+  Do(*ed, {kCmdMoveBlock});
+  EXPECT_EQ(Text(*ed), "one four\r\nfiveone!");
+  Goto(*ed, 1, 1);
+  Do(*ed, {kCmdMoveBlock});
+  EXPECT_EQ(Text(*ed), "oneone four\r\nfive!");
+  EXPECT_EQ(ed->BlockBegin, (Position{1, 1}));
+  EXPECT_EQ(ed->BlockEnd, (Position{1, 4}));
+  EXPECT_EQ(CheckInvariants(*ed), "");
+}
+
+TEST_F(NoteEditorTest, ReadAndWriteBlockFiles) {
+  HostFile("PART.TXT", "xyz\x1Aqqq");
+  HostFile("EMPTY.TXT", "");
+  auto ed = Editor("ab\r\ncd");
+  Goto(*ed, 1, 2);
+  answers = {"PART.TXT"};
+  Do(*ed, {kCmdReadBlock});
+  EXPECT_EQ(Text(*ed), "axyzb\r\ncd");
+  EXPECT_EQ(ed->BlockBegin, (Position{1, 2}));
+  EXPECT_EQ(ed->BlockEnd, (Position{1, 5}));
+  errors.clear();
+  answers = {"EMPTY.TXT"};
+  Do(*ed, {kCmdReadBlock});
+  EXPECT_EQ(errors, std::vector<int>{kErrFileEmpty});
+  answers = {"OUT.TXT"};
+  Do(*ed, {kCmdWriteBlock});
+  EXPECT_EQ(HostText("OUT.TXT"), "xyz\x1A");
+  errors.clear();
+  answers = {"con.txt"};
+  Do(*ed, {kCmdWriteBlock});
+  EXPECT_EQ(errors, std::vector<int>{kErrWriteToScreen});
+}
+
+TEST_F(NoteEditorTest, PrintingABlockSendsItsBytesOnly) {
+  // The printer device is made once per process; its file is fixed here.
+  const std::string prn = Host("PRN.OUT");
+  setenv("ZEB_PRN", prn.c_str(), 1);
+  auto ed = Editor("print me\r\nplease");
+  Goto(*ed, 1, 7);
+  Do(*ed, {kCmdBlockBegin});
+  Goto(*ed, 2, 3);
+  Do(*ed, {kCmdBlockEnd, kCmdPrintBlock});
+  EXPECT_FALSE(pc::ThePrinter().IsOpen());
+  EXPECT_EQ(HostText("PRN.OUT"), "me\r\npl");
+}
+
+TEST_F(NoteEditorTest, CaseAndIndentOfABlock) {
+  auto ed = Editor("ab Cd\r\n e\r\n\r\nf\r\ng");
+  Goto(*ed, 1, 2);
+  Do(*ed, {kCmdToggleCase});  // no block: the character at the cursor
+  EXPECT_EQ(ed->LineCopy, "aB Cd");
+  Goto(*ed, 1, 1);
+  Do(*ed, {kCmdBlockBegin});
+  Goto(*ed, 4, 2);
+  Do(*ed, {kCmdBlockEnd, kCmdUpperCase});
+  EXPECT_EQ(Text(*ed), "AB CD\r\n E\r\n\r\nF\r\ng");
+  ed->IndentLevel = 2;
+  Do(*ed, {kCmdUnindentBlock});
+  EXPECT_EQ(Text(*ed), "AB CD\r\nE\r\n\r\nF\r\ng");
+  Do(*ed, {kCmdIndentBlock});
+  EXPECT_EQ(Text(*ed), "  AB CD\r\n  E\r\n\r\n  F\r\ng");
+  EXPECT_EQ(CheckInvariants(*ed), "");
+}
+
+// Out of room, the lines indented so far stay so and the text is marked
+// changed.
+TEST_F(NoteEditorTest, IndentOutOfRoomKeepsItsBookkeeping) {
+  auto ed = Editor("a\r\nb\r\nc", 14);
+  Do(*ed, {kCmdBlockBegin});
+  Goto(*ed, 3, 2);
+  Do(*ed, {kCmdBlockEnd});
+  ed->SetModified(false);
+  ed->BufferChanged = false;
+  Do(*ed, {kCmdIndentBlock});
+  EXPECT_EQ(Text(*ed), "  a\r\n  b\r\nc");
+  EXPECT_TRUE(ed->TestBufferOptions(kModified));
+  EXPECT_EQ(CheckInvariants(*ed), "");
+}
+
+TEST_F(NoteEditorTest, MarkersFollowSplitsJoinsAndDeletes) {
+  auto ed = Editor("abcdef\r\nline two\r\nline three");
+  Goto(*ed, 1, 5);
+  Do(*ed, {kCmdSetMarker0});
+  Goto(*ed, 2, 3);
+  Do(*ed, {kCmdSetMarker0 + 1});
+  Goto(*ed, 3, 6);
+  Do(*ed, {kCmdSetMarker0 + 2});
+  Goto(*ed, 1, 3);
+  Do(*ed, {kCmdEnter});  // split before the marker 0
+  EXPECT_EQ(ed->Markers[0], (Position{2, 3}));
+  EXPECT_EQ(ed->Markers[1], (Position{3, 3}));
+  Goto(*ed, 3, 1);
+  Do(*ed, {kCmdDeleteLine});  // the line of marker 1
+  EXPECT_FALSE(ed->MarkersSet & 2);
+  EXPECT_EQ(ed->Markers[2], (Position{3, 6}));
+  Goto(*ed, 3, 1);
+  Do(*ed, {kCmdBackspace});  // join to the line above
+  EXPECT_EQ(ed->Markers[2], (Position{2, 10}));
+  Goto(*ed, 1, 1);
+  Do(*ed, {kCmdJumpToMarker0 + 2});
+  EXPECT_EQ(ed->CurrentLine, 2);
+  EXPECT_EQ(ed->CursorCol, 10);
+  // A cross-line insert before it moves it too.
+  Goto(*ed, 1, 1);
+  ed->InsertString("x\r\ny");
+  EXPECT_EQ(ed->Markers[2], (Position{3, 10}));
+}
+
+// --- find and replace ---------------------------------------------------------------
+
+TEST_F(NoteEditorTest, FindWithEveryOption) {
+  const std::string text = "cat Cat\r\ndog cat\r\nCAT end";
+  struct Case {
+    const char* options;
+    Position start, found;
+  } cases[] = {
+      {"", {1, 1}, {2, 7}},                           // from one column right of the cursor
+      {"", {1, 2}, {2, 7}},                           // case matters
+      {"U", {1, 2}, {1, 7}},  {"B", {2, 8}, {2, 5}},  // backward: the cursor on the first character
+      {"BU", {2, 4}, {1, 5}}, {"G", {3, 1}, {1, 3}},  // global: from the top
+      {"GB", {1, 1}, {2, 5}}, {"L", {1, 1}, {2, 7}},  // local: inside the block only
+  };
+  for (const Case& c : cases) {
+    auto ed = Editor(text);
+    Goto(*ed, 2, 1);
+    Do(*ed, {kCmdBlockBegin});
+    Goto(*ed, 3, 1);
+    Do(*ed, {kCmdBlockEnd});
+    Goto(*ed, c.start.line, c.start.col);
+    answers = {"cat", c.options};
+    Do(*ed, {kCmdFind});
+    EXPECT_EQ((Position{ed->CurrentLine, ed->CursorCol}), c.found) << c.options;
+  }
+  // Not found: the cursor stays and the message is given.
+  auto ed = Editor(text);
+  Goto(*ed, 2, 2);
+  errors.clear();
+  answers = {"cow", ""};
+  Do(*ed, {kCmdFind});
+  EXPECT_EQ(errors, std::vector<int>{kErrSearchNotFound});
+  EXPECT_EQ((Position{ed->CurrentLine, ed->CursorCol}), (Position{2, 2}));
+  // Find next with G finds the first occurrence again.
+  answers = {"dog", "G"};
+  Do(*ed, {kCmdFind});
+  Do(*ed, {kCmdFindNext});
+  EXPECT_EQ((Position{ed->CurrentLine, ed->CursorCol}), (Position{2, 3}));
+}
+
+TEST_F(NoteEditorTest, ReplaceWithEveryOption) {
+  const std::string text = "a cat\r\ncat cat\r\nend";
+  struct Case {
+    const char* options;
+    std::deque<int> replies;
+    std::string result;
+    int count;
+  } cases[] = {
+      {"GN", {}, "a dog\r\ndog dog\r\nend", 3},    {"G", {1, 0, 1}, "a dog\r\ncat dog\r\nend", 2},
+      {"G", {0, 3}, "a cat\r\ndog dog\r\nend", 2}, {"G", {1, 2}, "a dog\r\ncat cat\r\nend", 1},
+      {"", {1}, "a cat\r\ndog cat\r\nend", 1},  // without G or L: one occurrence
+      {"GBN", {}, "a dog\r\ndog dog\r\nend", 3},
+  };
+  for (const Case& c : cases) {
+    auto ed = Editor(text);
+    Goto(*ed, 1, 5);
+    answers = {"cat", "dog", c.options};
+    replies = c.replies;
+    Do(*ed, {kCmdReplace});
+    EXPECT_EQ(Text(*ed), c.result) << c.options;
+    EXPECT_EQ(ed->ReplaceCount, c.count) << c.options;
+    if (std::string(c.options).find('G') != std::string::npos) {
+      EXPECT_EQ((Position{ed->CurrentLine, ed->CursorCol}), (Position{1, 5})) << c.options;
+    }
+    EXPECT_EQ(CheckInvariants(*ed), "");
+  }
+}
+
+// Replacements that hold line ends, or a ^Z, change the lines and keep the
+// cursor on the text where the replace began.
+TEST_F(NoteEditorTest, ReplaceAcrossLinesAndWithAnEndMarker) {
+  auto ed = Editor("x;y;z\r\nlast");
+  Goto(*ed, 2, 3);
+  answers = {";", "\r\n", "GN"};
+  Do(*ed, {kCmdReplace});
+  EXPECT_EQ(Text(*ed), "x\r\ny\r\nz\r\nlast");
+  EXPECT_EQ(ed->CurrentLine, 4);
+  EXPECT_EQ(ed->LineCopy, "last");
+  EXPECT_EQ(CheckInvariants(*ed), "");
+  answers = {"z", "q\x1Aw", "GN"};
+  Do(*ed, {kCmdReplace});
+  EXPECT_EQ(Text(*ed), "x\r\ny\r\nq\r\nlast");
+  EXPECT_EQ(CheckInvariants(*ed), "");
+}
+
+TEST_F(NoteEditorTest, NumberPromptsAndTabs) {
+  auto ed = Editor("one\r\ntwo\r\nthree");
+  errors.clear();
+  answers = {"0", "x", "3"};
+  Do(*ed, {kCmdGotoLine});
+  EXPECT_EQ(errors, (std::vector<int>{kErrInvalidNumber, kErrInvalidNumber}));
+  EXPECT_EQ(ed->CurrentLine, 3);
+  answers = {"4"};
+  Do(*ed, {kCmdSetTabSize});
+  EXPECT_EQ(ed->TabSize, 4);
+  // A smart tab goes to the next word start of the line above.
+  auto smart = Editor("alpha beta gamma\r\n");
+  Goto(*smart, 2, 1);
+  Do(*smart, {kCmdTab});
+  EXPECT_EQ(smart->CursorCol, 7);
+  Do(*smart, {kCmdToggleSmartTabs});
+  Type(*smart, "x");
+  Do(*smart, {kCmdLineStart, kCmdTab});
+  EXPECT_EQ(smart->LineCopy, std::string(14, ' ') + "x");
+}
+
+}  // namespace
+}  // namespace editor
