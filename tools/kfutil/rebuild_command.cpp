@@ -123,6 +123,11 @@ struct ProgressLine {
   }
 };
 
+// "1 record", "2 records".
+std::string Records(int64_t n) {
+  return std::to_string(n) + (n == 1 ? " record" : " records");
+}
+
 // The records in use of the rebuilt file, as its header counts them.
 int64_t LiveRecords(const char* name) {
   kfcheck::OpenKeyedFiles open;
@@ -183,12 +188,12 @@ int RebuildCommand(const char* name) {
   }
   const int64_t recovered = LiveRecords(name);
   if (copied > recovered) {
-    std::printf("%s: %ld records with a duplicate key were taken out and written to %s\n",
-                names.data.c_str(), static_cast<long>(copied - recovered), names.log.c_str());
+    std::printf("%s: %s with a duplicate key taken out and written to %s\n", names.data.c_str(),
+                Records(copied - recovered).c_str(), names.log.c_str());
   }
   if (copied >= source.counted) return 0;
-  std::printf("%s: its header counted %ld records in use; %ld were found and rebuilt%s\n",
-              source.name.c_str(), static_cast<long>(source.counted), static_cast<long>(copied),
+  std::printf("%s: its header counted %s in use; %ld found and rebuilt%s\n", source.name.c_str(),
+              Records(source.counted).c_str(), static_cast<long>(copied),
               source.clean ? "" : " (it was not closed cleanly, so its header may be out of date)");
   return source.clean ? 1 : 0;
 }
