@@ -40,7 +40,7 @@ TEST_F(KfutilTest, GenStatVerifyDump) {
   EXPECT_THAT(out, HasSubstr("depth 2\n"));
 
   ASSERT_EQ(Run("verify PAT", out), 0) << out;
-  EXPECT_EQ(out, "PAT: sound\n");
+  EXPECT_EQ(out, "PAT: sound, each key the one the gen layout builds from its record\n");
 
   // Key 2 lists the providers in order, each provider's patients by record
   // number; each line's key is the provider number held in its record.
@@ -83,7 +83,7 @@ TEST_F(KfutilTest, VerifyNamesWhatIsWrong) {
   EXPECT_EQ(Run("verify PAT", out), 1);
   EXPECT_THAT(out, HasSubstr("the data file is 24717 bytes, shorter than its 12 records of 2247"));
   EXPECT_EQ(Run("verify NOSUCH", out), 1);
-  EXPECT_THAT(out, HasSubstr("NOSUCH.DAT: cannot open the data file"));
+  EXPECT_EQ(out, "NOSUCH.DAT: cannot open: DOS error 2 (file not found)\n");
 }
 
 }  // namespace
