@@ -50,15 +50,6 @@ bool LeftByARebuild(const DosSource& data, int32_t record_length) {
          (info.unclean == 1 && (info.record_length == 0 || info.record_length == record_length));
 }
 
-std::string Lengths(const std::vector<int>& lengths) {
-  std::string text;
-  for (size_t i = 0; i < lengths.size(); ++i) {
-    if (i > 0) text += i + 1 == lengths.size() ? " and " : ", ";
-    text += std::to_string(lengths[i]);
-  }
-  return text;
-}
-
 bool Judge(const KeyedFileNames& names, Source& source, std::string& refusal) {
   std::unique_ptr<DosSource> data, save, index;
   if (!OpenIfThere(names.data, data, refusal) || !OpenIfThere(names.save, save, refusal) ||
@@ -87,8 +78,8 @@ bool Judge(const KeyedFileNames& names, Source& source, std::string& refusal) {
     refusal = source.name + ": record length " + std::to_string(info.record_length) + " and " +
               std::to_string(info.key_count) + " keys" +
               (lengths.empty() ? ""
-                               : " of lengths " + Lengths(lengths) + " (from " + names.index +
-                                     ", which may be removed if it is damaged)") +
+                               : " of lengths " + kfcheck::ListOfLengths(lengths) + " (from " +
+                                     names.index + ", which may be removed if it is damaged)") +
               " is no layout kfutil can rebuild (" + kfcheck::DescribeKeyLayouts() + ")";
     return false;
   }
@@ -122,6 +113,11 @@ struct ProgressLine {
                  count, written);
   }
 };
+
+// "1 record", "2 records".
+std::string Records(int64_t n) {
+  return std::to_string(n) + (n == 1 ? " record" : " records");
+}
 
 // The records in use of the rebuilt file, as its header counts them.
 int64_t LiveRecords(const char* name) {
@@ -183,12 +179,12 @@ int RebuildCommand(const char* name) {
   }
   const int64_t recovered = LiveRecords(name);
   if (copied > recovered) {
-    std::printf("%s: %ld records with a duplicate key were taken out and written to %s\n",
-                names.data.c_str(), static_cast<long>(copied - recovered), names.log.c_str());
+    std::printf("%s: %s with a duplicate key taken out and written to %s\n", names.data.c_str(),
+                Records(copied - recovered).c_str(), names.log.c_str());
   }
   if (copied >= source.counted) return 0;
-  std::printf("%s: its header counted %ld records in use; %ld were found and rebuilt%s\n",
-              source.name.c_str(), static_cast<long>(source.counted), static_cast<long>(copied),
+  std::printf("%s: its header counted %s in use; %ld found and rebuilt%s\n", source.name.c_str(),
+              Records(source.counted).c_str(), static_cast<long>(copied),
               source.clean ? "" : " (it was not closed cleanly, so its header may be out of date)");
   return source.clean ? 1 : 0;
 }
