@@ -1,5 +1,9 @@
 #include "shell/entry_points.h"
 
+#include "patients/patient_database.h"
+#include "patients/sign_on.h"
+#include "patients/therapist_menu.h"
+
 namespace shell {
 namespace {
 
@@ -12,14 +16,14 @@ int NotYetSwapped(std::string_view, bool, std::string_view) {
 }  // namespace
 
 ModuleEntries Modules = {
-    .SignOnInit = NotYetBuilt,
-    .EnsureArchiveFile = NotYetBuilt,
-    .SetTodayStrings = NotYetBuilt,
-    .FirstUserSignOn = NotYetBuilt,
-    .ProviderSignOn = NotYetBuilt,
-    .TherapistSignOn = NotYetBuilt,
-    .TherapistMenu = NotYetBuilt,
-    .PatientDatabase = NotYetBuilt,
+    .SignOnInit = patients::SignOnUnitInit,
+    .EnsureArchiveFile = patients::EnsureArchiveFile,
+    .SetTodayStrings = patients::SetTodayStrings,
+    .FirstUserSignOn = patients::FirstUserSignOn,
+    .ProviderSignOn = patients::ProviderSignOn,
+    .TherapistSignOn = patients::TherapistSignOn,
+    .TherapistMenu = patients::TherapistMenu,
+    .PatientDatabase = patients::PatientDatabase,
     .PrintIntakeForm = NotYetBuilt,
     .PrintReleaseForm = NotYetBuilt,
     .RunNoteKeeper = NotYetBuilt,
