@@ -147,6 +147,15 @@ void DuplicateIsInTheLog() {
   EXPECT_EQ(log.size() - log.find(head) - head.size(), 2247u + 2);  // the record and a line end
 }
 
+// After a rebuild that took up an interrupted one: every record, and no save copy.
+void TenRecordsRemain() {
+  std::string out;
+  EXPECT_EQ(RunTool("kfutil verify PAT", out), 0) << out;
+  EXPECT_EQ(RunTool("kfutil stat PAT", out), 0) << out;
+  EXPECT_THAT(out, HasSubstr("live count     10\n"));
+  EXPECT_FALSE(fs::exists("PAT.SAV"));
+}
+
 void None() {}
 
 enum class On { kPipe, kTerminal };  // kTerminal: the message must follow the terminal's restore
@@ -211,6 +220,19 @@ std::vector<Case> Cases() {
        "kfutil rebuild PAT", 1,
        "PAT.DAT and PAT.SAV both exist, and the rebuild would replace PAT.DAT by the records of "
        "PAT.SAV: move one of them aside; nothing was changed\n"},
+      {"rebuild_resumes_from_a_save_copy",
+       [] {
+         Gen("PAT 10 1");
+         fs::rename("PAT.DAT", "PAT.SAV");
+       },
+       "kfutil rebuild PAT", 0, "", On::kPipe, TenRecordsRemain},
+      {"rebuild_beside_an_unfilled_create",
+       [] {
+         Gen("PAT 10 1");
+         fs::rename("PAT.DAT", "PAT.SAV");
+         Write("PAT.DAT", std::string(2247, '\0'));  // a create killed before its header
+       },
+       "kfutil rebuild PAT", 0, "", On::kPipe, TenRecordsRemain},
       {"rebuild_cut_short", CutShortPatients, "kfutil rebuild PAT", 1,
        "PAT.DAT: its header counted 300 records in use; 31 found and rebuilt\n", On::kPipe,
        ThirtyOneRecordsRemain},
