@@ -50,15 +50,6 @@ bool LeftByARebuild(const DosSource& data, int32_t record_length) {
          (info.unclean == 1 && (info.record_length == 0 || info.record_length == record_length));
 }
 
-std::string Lengths(const std::vector<int>& lengths) {
-  std::string text;
-  for (size_t i = 0; i < lengths.size(); ++i) {
-    if (i > 0) text += i + 1 == lengths.size() ? " and " : ", ";
-    text += std::to_string(lengths[i]);
-  }
-  return text;
-}
-
 bool Judge(const KeyedFileNames& names, Source& source, std::string& refusal) {
   std::unique_ptr<DosSource> data, save, index;
   if (!OpenIfThere(names.data, data, refusal) || !OpenIfThere(names.save, save, refusal) ||
@@ -87,8 +78,8 @@ bool Judge(const KeyedFileNames& names, Source& source, std::string& refusal) {
     refusal = source.name + ": record length " + std::to_string(info.record_length) + " and " +
               std::to_string(info.key_count) + " keys" +
               (lengths.empty() ? ""
-                               : " of lengths " + Lengths(lengths) + " (from " + names.index +
-                                     ", which may be removed if it is damaged)") +
+                               : " of lengths " + kfcheck::ListOfLengths(lengths) + " (from " +
+                                     names.index + ", which may be removed if it is damaged)") +
               " is no layout kfutil can rebuild (" + kfcheck::DescribeKeyLayouts() + ")";
     return false;
   }
