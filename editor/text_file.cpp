@@ -61,6 +61,10 @@ SaveResult SaveFileWhole(std::string_view name, std::string_view bytes, bool bac
   const uint16_t look = pc::DosFileKind(name, kind);
   const bool exists = look == 0;
   if (exists && kind != pc::FileKind::kRegular) return {pc::kDosAccessDenied, SaveStep::kOpen};
+  // A read-only file is not saved over, as DOS refuses to create over it.
+  uint8_t attr = 0;
+  if (exists && pc::DosGetAttr(name, attr) == 0 && (attr & pc::kAttrReadOnly))
+    return {pc::kDosAccessDenied, SaveStep::kOpen};
   if (look != 0 && look != pc::kDosFileNotFound) return {look, SaveStep::kOpen};
 
   std::string temp;

@@ -22,6 +22,9 @@ namespace {
 constexpr char kArchive[] = "ZEB.EXE";
 constexpr uint32_t kCopyBuffer = 2048;
 constexpr uint16_t kDiskWriteError = 101;  // the run time's error for a full disk
+// The support texts fit the form's 44 columns. No telephone number is built
+// in; the distribution names the support board's.
+constexpr char kSupportNumber[] = "at the number on your distribution disks.";
 
 std::string transcript;
 
@@ -167,8 +170,8 @@ InstallEnd Install(std::string_view payload_sha256_hex) {
 
   if (ChangeDir(ToDrive + ":\\") != 0) {
     pc::ClrScr();
-    SayLine("Drive " + ToDrive + ": is not responding. For assistance call the ZEB");
-    SayLine("support board at the number given with your distribution disks.");
+    SayLine("Drive " + ToDrive + ": not responding; call ZEB support");
+    SayLine(kSupportNumber);
     return End(0);
   }
   const uint16_t made = pc::DosMkDir(SubDirName);
@@ -180,8 +183,8 @@ InstallEnd Install(std::string_view payload_sha256_hex) {
     Say("   New Directory Created...");
     if (pc::DosChDir(SubDirName) != 0) {
       SayLine();
-      SayLine("The subdirectory " + SubDirName + " could not be made current. For");
-      SayLine("assistance call the ZEB support board.");
+      SayLine("Cannot create " + SubDirName + " - call ZEB support");
+      SayLine(kSupportNumber);
       return End(0);
     }
   }

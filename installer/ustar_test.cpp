@@ -42,8 +42,9 @@ TEST_F(UstarTest, ReadsWhatTarWrites) {
   std::ofstream(dir_ / "in" / deep / "f.txt", std::ios::binary) << "x";
   fs::create_symlink("zeb4", dir_ / "in" / "link");
 
+  const std::string archive = Tar("ustar");  // the members' data are views into it
   std::vector<UstarMember> members;
-  ASSERT_EQ(ReadUstar(Tar("ustar"), members), UstarError::kNone);
+  ASSERT_EQ(ReadUstar(archive, members), UstarError::kNone);
   std::map<std::string, UstarMember> by_name;
   for (const UstarMember& m : members) by_name[m.name] = m;
   ASSERT_EQ(by_name.count("./zeb4"), 1u);

@@ -115,15 +115,20 @@ class KeptIsamStatus {
  public:
   KeptIsamStatus() : success_(IsamSuccess), error_(IsamError) {}
   ~KeptIsamStatus() {
+    if (!keep_) return;
     IsamSuccess = success_;
     IsamError = error_;
   }
   KeptIsamStatus(const KeptIsamStatus&) = delete;
   KeptIsamStatus& operator=(const KeptIsamStatus&) = delete;
 
+  // The status that stands when the guard goes is the one reported.
+  void Discard() { keep_ = false; }
+
  private:
   bool success_;
   int16_t error_;
+  bool keep_ = true;
 };
 
 }  // namespace keyfile

@@ -41,7 +41,8 @@ using ExitKeys = std::initializer_list<pc::KeyWord>;
 // The exit key (the member of the set) that ended the last EditField.
 extern pc::KeyWord EditExitKey;
 
-// Edits `text` at (column, row): the text is padded or cut to `length` and
+// Edits `text` at (column, row): the text is padded or cut to `length` (1 or
+// more) and
 // shown in the highlight colour, the cursor on position 1. On an exit key:
 // `exit_key` := that key, the field is written again in the normal colour,
 // `text` loses its trailing blanks and the cursor stays where it was.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "keyfile/browse.h"
+#include "keyfile/browser/browse.h"
 #include "patients/patient_list_position.h"
 #include "patients/practice_input.h"
 #include "platform/pc/clock.h"

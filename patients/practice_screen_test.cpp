@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "keyfile/browse.h"
+#include "keyfile/browser/browse.h"
 #include "patients/patient_list_position.h"
 #include "patients/practice_input.h"
 #include "platform/pc/headless.h"
+#include "platform/pc/mouse.h"
 #include "platform/pc/screen.h"
 
 namespace patients {
@@ -68,6 +69,21 @@ TEST_F(PracticeScreenTest, HeaderRow) {
   DrawScreenHeader(std::string(90, 'M'), 2, PatientColours);
   keyfile::ClearBrowseFilter();
   EXPECT_EQ(Row(1), std::string(49, 'M') + "Controls ON" + "M" + " Key: ProvNum Code ");
+}
+
+TEST_F(PracticeScreenTest, ClicksReadAsEnterAndEscKeysWhole) {
+  machine.PushClick(4, 4);
+  machine.PushClick(4, 4, pc::kRightButton);
+  machine.PushKey(key::kShiftF6);
+  EXPECT_TRUE(KeyOrMouseWaiting());
+  EXPECT_EQ(ReadKeyOrMouse(), key::kEnter);
+  EXPECT_EQ(ReadKeyOrMouse(), key::kEsc);
+  EXPECT_EQ(ReadKeyOrMouse(), key::kShiftF6);
+  machine.SetMousePresent(false);
+  pc::MouseReset();
+  machine.PushClick(4, 4);
+  machine.PushKeys("a");
+  EXPECT_EQ(ReadKeyOrMouse(), pc::KeyForChar('a'));  // no driver: the click is not seen
 }
 
 TEST_F(PracticeScreenTest, QuestionsTakeOnlyWholeKeysOfTheChoice) {

@@ -27,7 +27,8 @@ namespace patients {
 // decimals, right-aligned in 5 positions (0 is " 0.00"), at most 8 characters.
 extern std::array<std::string, 8> TreatmentChargeTexts;
 
-// Part is 1 (lines 1-4) or 2 (lines 5-8).
+// Part is 1 (lines 1-4) or 2 (lines 5-8). A page is edited after it was
+// shown: its charge fields edit the texts the show wrote.
 void DrawTreatmentPage(int part);
 void ShowTreatmentPage(int part, const PatientRecord& record);
 void EditTreatmentPage(int part, PatientRecord& record);

@@ -1,6 +1,8 @@
 #include "shell/program.h"
 
-#include "keyfile/browse.h"
+#include "editor/key_tables.h"
+#include "editor/note_keeper.h"
+#include "keyfile/browser/browse.h"
 #include "keyfile/keyfile.h"
 #include "platform/pc/backend.h"
 #include "platform/pc/mouse.h"
@@ -52,6 +54,12 @@ void ProgramMain() {
   Modules.SignOnInit();
   MenuAction = 7;
   MenuActionDetail = 0;
+
+  // The edit buffer and the notes editor: their command processors on the
+  // memo and the editor key tables; the note keeper behind its menu item.
+  editor::MemoKeyTable();
+  editor::EditorKeyTable();
+  Modules.RunNoteKeeper = editor::RunNoteKeeper;
 
   // The swap executor: cleared, with its exit procedure chained.
   Modules.SwapUnitInit();

@@ -1,6 +1,7 @@
 #include "platform/pc/dos_error.h"
 
 #include <cerrno>
+#include <string_view>
 
 namespace pc {
 namespace {
@@ -31,7 +32,40 @@ constexpr ErrnoRow kErrnoTable[] = {
     {ENODEV, kDosDriveNotReady},      {EIO, kDosGeneralFailure},
 };
 
+struct MeaningRow {
+  uint16_t dos;
+  std::string_view text;
+};
+
+constexpr MeaningRow kMeanings[] = {
+    {kDosInvalidFunction, "invalid function"},
+    {kDosFileNotFound, "file not found"},
+    {kDosPathNotFound, "path not found"},
+    {kDosTooManyOpenFiles, "too many open files"},
+    {kDosAccessDenied, "access denied"},
+    {kDosInvalidHandle, "invalid handle"},
+    {kDosNoMemory, "not enough memory"},
+    {kDosBadFormat, "invalid format"},
+    {kDosInvalidAccess, "invalid access code"},
+    {kDosInvalidDrive, "invalid drive"},
+    {kDosRemoveCurrentDir, "cannot remove the current directory"},
+    {kDosNotSameDevice, "not the same device"},
+    {kDosNoMoreFiles, "no more files"},
+    {kDosDriveNotReady, "drive not ready"},
+    {kDosSeekError, "seek error"},
+    {kDosGeneralFailure, "general failure"},
+    {kDosSharingViolation, "sharing violation"},
+    {kDosFileExists, "file exists"},
+};
+
 }  // namespace
+
+std::string DescribeDosError(uint16_t dos) {
+  std::string_view text = "unknown error";
+  for (const MeaningRow& row : kMeanings)
+    if (row.dos == dos) text = row.text;
+  return "DOS error " + std::to_string(dos) + " (" + std::string(text) + ")";
+}
 
 uint16_t DosErrorFromErrno(int err) {
   for (const ErrnoRow& row : kErrnoTable)

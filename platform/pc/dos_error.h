@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pc {
 
@@ -53,5 +54,8 @@ uint16_t RaiseDriveNotReady();
 // Reads and clears the "drive not ready" condition. The keyed-file engine
 // polls it after every DOS call, as it would its critical-error flag.
 bool TakeDriveNotReady();
+
+// "DOS error N (what it means)", for messages that name a failed call.
+std::string DescribeDosError(uint16_t dos);
 
 }  // namespace pc

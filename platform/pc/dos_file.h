@@ -13,8 +13,6 @@
 // A folder without the bit likewise takes no new file or folder (DOS 5).
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -143,11 +141,4 @@ uint16_t DosRmDir(std::string_view name);
 uint16_t DosChDir(std::string_view name);
 // "\DIR\SUB" of a drive (0 = the current drive), without the letter.
 uint16_t DosGetCwd(char drive, std::string& dir);
-
-namespace internal {
-
-// The DOS attributes of a host file whose stat() is `st`.
-uint8_t HostAttrs(const std::string& host, const struct stat& st);
-
-}  // namespace internal
 }  // namespace pc

@@ -9,6 +9,7 @@
 
 #include "platform/pc/dos_error.h"
 #include "platform/pc/dos_fault.h"
+#include "platform/pc/dos_file_internal.h"
 #include "platform/pc/dos_file.h"
 #include "platform/pc/dos_name.h"
 #include "platform/pc/drive_map.h"

@@ -1,5 +1,7 @@
 #include "platform/pc/key_decoder.h"
 
+#include <optional>
+
 #include "platform/pc/cp437.h"
 
 namespace pc {
@@ -133,166 +135,185 @@ void KeyDecoder::Timeout(std::vector<InputEvent>& out) {
   while (!held_.empty()) DecodeOne(true, out);
 }
 
-KeyDecoder::Result KeyDecoder::DecodeOne(bool at_timeout, std::vector<InputEvent>& out) {
+KeyDecoder::State KeyDecoder::HeldState() const {
   const auto b0 = static_cast<uint8_t>(held_[0]);
+  if (b0 >= 0x80) return State::kUtf8;
+  if (b0 != kEscByte) return State::kText;
+  if (held_.size() == 1) return State::kEscape;
+  if (held_[1] == '[' || held_[1] == 'O') return State::kSequence;
+  return State::kAltKey;
+}
 
-  if (b0 >= 0x80) {  // a UTF-8 character
-    size_t len = (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 1;
-    if (len == 1) {
+KeyDecoder::Result KeyDecoder::DecodeOne(bool at_timeout, std::vector<InputEvent>& out) {
+  switch (HeldState()) {
+    case State::kText:
+      out.push_back(Key(KeyForChar(static_cast<uint8_t>(held_[0]))));
       Consume(1);
       return Result::kDone;
-    }
-    for (size_t i = 1; i < len && i < held_.size(); ++i)
-      if ((static_cast<uint8_t>(held_[i]) & 0xC0) != 0x80) {
-        Consume(i);  // a cut character: drop what came of it
-        return Result::kDone;
-      }
-    if (held_.size() < len) {
+    case State::kUtf8:
+      return DecodeUtf8(at_timeout, out);
+    case State::kEscape:
       if (!at_timeout) return Result::kNeedMore;
-      Consume(held_.size());
+      out.push_back(Key(key::kEsc));
+      Consume(1);
       return Result::kDone;
-    }
-    std::string ch = Utf8ToCp437(held_.substr(0, len));
-    Consume(len);
-    if (!ch.empty()) out.push_back(Key(static_cast<KeyWord>(static_cast<uint8_t>(ch[0]))));
-    return Result::kDone;
+    case State::kSequence:
+      return DecodeSequence(at_timeout, out);
+    case State::kAltKey:
+      DecodeAltKey(out);
+      return Result::kDone;
   }
+  return Result::kDone;
+}
 
-  if (b0 != kEscByte) {
-    out.push_back(Key(KeyForChar(b0)));
+KeyDecoder::Result KeyDecoder::DecodeUtf8(bool at_timeout, std::vector<InputEvent>& out) {
+  const auto b0 = static_cast<uint8_t>(held_[0]);
+  size_t len = (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 1;
+  if (len == 1) {
     Consume(1);
     return Result::kDone;
   }
-
-  if (held_.size() == 1) {
+  for (size_t i = 1; i < len && i < held_.size(); ++i)
+    if ((static_cast<uint8_t>(held_[i]) & 0xC0) != 0x80) {
+      Consume(i);  // a cut character: drop what came of it
+      return Result::kDone;
+    }
+  if (held_.size() < len) {
     if (!at_timeout) return Result::kNeedMore;
-    out.push_back(Key(key::kEsc));
-    Consume(1);
+    Consume(held_.size());
     return Result::kDone;
   }
+  std::string ch = Utf8ToCp437(held_.substr(0, len));
+  Consume(len);
+  if (!ch.empty()) out.push_back(Key(static_cast<KeyWord>(static_cast<uint8_t>(ch[0]))));
+  return Result::kDone;
+}
 
+// CSI: parameter bytes 30h-3Fh, intermediate bytes 20h-2Fh, a final byte
+// 40h-7Eh. SS3 is taken the same way (some terminals put a modifier
+// parameter into it, as in ESC O 5 P).
+KeyDecoder::Result KeyDecoder::DecodeSequence(bool at_timeout, std::vector<InputEvent>& out) {
   const char b1 = held_[1];
-  if (b1 == '[' || b1 == 'O') {
-    // CSI: parameter bytes 30h-3Fh, intermediate bytes 20h-2Fh, a final byte
-    // 40h-7Eh. SS3 is taken the same way (some terminals put a modifier
-    // parameter into it, as in ESC O 5 P).
-    size_t i = 2;
-    if (b1 == '[' && i < held_.size() && held_[i] == '[') {  // Linux console F1-F5
-      if (held_.size() < 4) {
-        if (!at_timeout) return Result::kNeedMore;
-      } else {
-        char f = held_[3];
-        if (f >= 'A' && f <= 'E') out.push_back(Key(FunctionKey(f - 'A' + 1, kNoModifier)));
-        Consume(4);
-        return Result::kDone;
-      }
-    }
-    while (i < held_.size() && held_[i] >= 0x30 && held_[i] <= 0x3F) ++i;
-    size_t params_end = i;
-    while (i < held_.size() && held_[i] >= 0x20 && held_[i] <= 0x2F) ++i;
-    if (i >= held_.size()) {
-      if (!at_timeout && held_.size() < kMaxSequence) return Result::kNeedMore;
-      if (held_.size() == 2) {  // ESC [ or ESC O alone: Alt with that key
-        out.push_back(Key(b1 == '[' ? ExtendedKey(0x1A) : key::kAltO));
-        Consume(2);
-      } else {
-        Consume(held_.size());  // a sequence cut short: drop it
-      }
+  // ESC [ or ESC O that turns out to start no sequence: Alt with that key.
+  const KeyWord alt = b1 == '[' ? ExtendedKey(0x1A) : key::kAltO;
+  size_t i = 2;
+  if (b1 == '[' && i < held_.size() && held_[i] == '[') {  // Linux console F1-F5
+    if (held_.size() >= 4) {
+      char f = held_[3];
+      if (f >= 'A' && f <= 'E') out.push_back(Key(FunctionKey(f - 'A' + 1, kNoModifier)));
+      Consume(4);
       return Result::kDone;
     }
-    const char final = held_[i];
-    if (final < 0x40 || final > 0x7E) {  // not a sequence after all
+    if (!at_timeout) return Result::kNeedMore;
+  }
+  while (i < held_.size() && held_[i] >= 0x30 && held_[i] <= 0x3F) ++i;
+  const size_t params_end = i;
+  while (i < held_.size() && held_[i] >= 0x20 && held_[i] <= 0x2F) ++i;
+  if (i >= held_.size()) {
+    if (!at_timeout && held_.size() < kMaxSequence) return Result::kNeedMore;
+    if (held_.size() == 2) {  // ESC [ or ESC O alone
+      out.push_back(Key(alt));
       Consume(2);
-      out.push_back(Key(b1 == '[' ? ExtendedKey(0x1A) : key::kAltO));
-      return Result::kDone;
+    } else {
+      Consume(held_.size());  // a sequence cut short: drop it
     }
-    std::string_view params(held_.data() + 2, params_end - 2);
-    if (b1 == '[' && final == 'M' && params.empty()) {  // X10 mouse: three bytes follow
-      if (held_.size() < i + 4) {
-        if (!at_timeout) return Result::kNeedMore;
-        Consume(held_.size());
-        return Result::kDone;
-      }
-      int cb = static_cast<uint8_t>(held_[i + 1]) - 32;
-      int col = static_cast<uint8_t>(held_[i + 2]) - 32;
-      int row = static_cast<uint8_t>(held_[i + 3]) - 32;
-      Consume(i + 4);
-      MouseEvent e{MouseEvent::kMove, row, col, kLeftButton};
-      if (cb & 64) return Result::kDone;  // wheel
-      int b = cb & 3;
-      if (cb & 32) {
-        e.kind = MouseEvent::kMove;
-      } else if (b == 3) {
-        e.kind = MouseEvent::kRelease;
-        e.button = x10_button_;
-      } else {
-        e.kind = MouseEvent::kPress;
-        e.button = b == 0 ? kLeftButton : b == 1 ? kMiddleButton : kRightButton;
-        x10_button_ = e.button;
-      }
-      out.push_back(InputEvent{true, 0, e});
-      return Result::kDone;
-    }
-    Consume(i + 1);
-    if (b1 == '[' && !params.empty() && params[0] == '<') {  // SGR mouse
-      if (final != 'M' && final != 'm') return Result::kDone;
-      std::vector<int> p = Params(params.substr(1));
-      int cb = Param(p, 0);
-      MouseEvent e{MouseEvent::kMove, Param(p, 2), Param(p, 1), kLeftButton};
-      if (cb & 64) return Result::kDone;  // wheel
-      int b = cb & 3;
-      e.button = b == 0 ? kLeftButton : b == 1 ? kMiddleButton : kRightButton;
-      if (final == 'm') {
-        e.kind = MouseEvent::kRelease;
-      } else if (cb & 32) {
-        e.kind = MouseEvent::kMove;
-      } else if (b != 3) {
-        e.kind = MouseEvent::kPress;
-      }
-      out.push_back(InputEvent{true, 0, e});
-      return Result::kDone;
-    }
-    if (!params.empty() && (params[0] < '0' || params[0] > ';')) return Result::kDone;
-    std::vector<int> p = Params(params);
-    if (b1 == 'O') {
-      // Only the function and cursor keys; the keypad's application mode is
-      // never switched on. A parameter here is the modifier.
-      if (std::string_view("PQRSABCDHF").find(final) == std::string_view::npos)
-        return Result::kDone;
-      if (!params.empty()) p = {1, p.back()};
-    }
-    if (KeyWord k = CsiKey(p, final); k != 0) out.push_back(Key(k));
     return Result::kDone;
   }
+  const char final = held_[i];
+  if (final < 0x40 || final > 0x7E) {  // not a sequence after all
+    Consume(2);
+    out.push_back(Key(alt));
+    return Result::kDone;
+  }
+  const std::string params = held_.substr(2, params_end - 2);
+  if (b1 == '[' && final == 'M' && params.empty()) return DecodeX10Mouse(i + 1, at_timeout, out);
+  Consume(i + 1);
+  if (b1 == '[' && !params.empty() && params[0] == '<')
+    SgrMouse(std::string_view(params).substr(1), final, out);
+  else
+    SequenceKey(b1, params, final, out);
+  return Result::kDone;
+}
 
-  // ESC + key: Alt with that key.
-  const auto c = static_cast<uint8_t>(b1);
-  if (auto alt = AltKeyFor(c)) {
+// ESC [ M and three bytes, each 32 + a value: the button and motion bits,
+// the column and the row.
+KeyDecoder::Result KeyDecoder::DecodeX10Mouse(size_t at, bool at_timeout,
+                                              std::vector<InputEvent>& out) {
+  if (held_.size() < at + 3) {
+    if (!at_timeout) return Result::kNeedMore;
+    Consume(held_.size());
+    return Result::kDone;
+  }
+  int cb = static_cast<uint8_t>(held_[at]) - 32;
+  int col = static_cast<uint8_t>(held_[at + 1]) - 32;
+  int row = static_cast<uint8_t>(held_[at + 2]) - 32;
+  Consume(at + 3);
+  MouseEvent e{MouseEvent::kMove, row, col, kLeftButton};
+  if (cb & 64) return Result::kDone;  // wheel
+  int b = cb & 3;
+  if (cb & 32) {
+    e.kind = MouseEvent::kMove;
+  } else if (b == 3) {
+    e.kind = MouseEvent::kRelease;
+    e.button = x10_button_;
+  } else {
+    e.kind = MouseEvent::kPress;
+    e.button = b == 0 ? kLeftButton : b == 1 ? kMiddleButton : kRightButton;
+    x10_button_ = e.button;
+  }
+  out.push_back(InputEvent{true, 0, e});
+  return Result::kDone;
+}
+
+// ESC [ < button ; column ; row, then M (press or motion) or m (release).
+void KeyDecoder::SgrMouse(std::string_view params, char final, std::vector<InputEvent>& out) {
+  if (final != 'M' && final != 'm') return;
+  std::vector<int> p = Params(params);
+  int cb = Param(p, 0);
+  MouseEvent e{MouseEvent::kMove, Param(p, 2), Param(p, 1), kLeftButton};
+  if (cb & 64) return;  // wheel
+  int b = cb & 3;
+  e.button = b == 0 ? kLeftButton : b == 1 ? kMiddleButton : kRightButton;
+  if (final == 'm') {
+    e.kind = MouseEvent::kRelease;
+  } else if (cb & 32) {
+    e.kind = MouseEvent::kMove;
+  } else if (b != 3) {
+    e.kind = MouseEvent::kPress;
+  }
+  out.push_back(InputEvent{true, 0, e});
+}
+
+// The key of a whole CSI (`introducer` '[') or SS3 ('O') sequence; others
+// are dropped.
+void KeyDecoder::SequenceKey(char introducer, std::string_view params, char final,
+                             std::vector<InputEvent>& out) {
+  if (!params.empty() && (params[0] < '0' || params[0] > ';')) return;
+  std::vector<int> p = Params(params);
+  if (introducer == 'O') {
+    // Only the function and cursor keys; the keypad's application mode is
+    // never switched on. A parameter here is the modifier.
+    if (std::string_view("PQRSABCDHF").find(final) == std::string_view::npos) return;
+    if (!params.empty()) p = {1, p.back()};
+  }
+  if (KeyWord k = CsiKey(p, final); k != 0) out.push_back(Key(k));
+}
+
+// ESC + key: Alt with that key.
+void KeyDecoder::DecodeAltKey(std::vector<InputEvent>& out) {
+  const auto c = static_cast<uint8_t>(held_[1]);
+  std::optional<KeyWord> alt = AltKeyFor(c);
+  if (!alt && (c == 0x7F || c == 0x08)) alt = key::kAltBackspace;
+  if (!alt && c == 0x0D) alt = key::kAltEnter;
+  if (!alt && c == 0x09) alt = key::kAltTab;
+  if (alt) {
     out.push_back(Key(*alt));
     Consume(2);
-    return Result::kDone;
-  }
-  switch (c) {
-    case 0x7F:
-    case 0x08:
-      out.push_back(Key(key::kAltBackspace));
-      Consume(2);
-      return Result::kDone;
-    case 0x0D:
-      out.push_back(Key(key::kAltEnter));
-      Consume(2);
-      return Result::kDone;
-    case 0x09:
-      out.push_back(Key(key::kAltTab));
-      Consume(2);
-      return Result::kDone;
-    default:
-      break;
+    return;
   }
   // Anything else (a second Esc among them): the Esc was typed alone.
   out.push_back(Key(key::kEsc));
   Consume(1);
-  return Result::kDone;
 }
 
 }  // namespace pc

@@ -37,8 +37,29 @@ class KeyDecoder {
   bool Pending() const { return !held_.empty(); }
 
  private:
+  // The decoder's state is what the held bytes begin with. Each state has
+  // its function, which takes one whole key, character or report off the
+  // front of the held bytes (kDone) or waits for more of them (kNeedMore);
+  // `at_timeout` tells that no more will come.
+  enum class State {
+    kText,      // a plain byte: a character or a Ctrl-key
+    kUtf8,      // the lead byte of a UTF-8 character
+    kEscape,    // ESC alone so far
+    kSequence,  // ESC [ or ESC O: a CSI or SS3 sequence, mouse reports among them
+    kAltKey,    // ESC and another byte
+  };
   enum class Result { kDone, kNeedMore };
+  State HeldState() const;
   Result DecodeOne(bool at_timeout, std::vector<InputEvent>& out);
+  Result DecodeUtf8(bool at_timeout, std::vector<InputEvent>& out);
+  Result DecodeSequence(bool at_timeout, std::vector<InputEvent>& out);
+  // The three report bytes start at `at`.
+  Result DecodeX10Mouse(size_t at, bool at_timeout, std::vector<InputEvent>& out);
+  void DecodeAltKey(std::vector<InputEvent>& out);
+  // The parts of a whole sequence, already taken off the held bytes.
+  void SgrMouse(std::string_view params, char final, std::vector<InputEvent>& out);
+  void SequenceKey(char introducer, std::string_view params, char final,
+                   std::vector<InputEvent>& out);
   void Consume(size_t n) { held_.erase(0, n); }
 
   std::string held_;

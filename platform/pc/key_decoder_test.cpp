@@ -182,5 +182,17 @@ TEST(KeyDecoder, MouseReports) {
   EXPECT_EQ(x10[1].mouse.button, kRightButton);
 }
 
+// A terminal sends what comes fast in one write: each sequence is read from
+// its own bytes, never from those of the one after it.
+TEST(KeyDecoder, SequencesThatArriveTogether) {
+  auto out = Decode("\x1b[<35;40;12M\x1b[<0;7;3M\x1b[<0;7;3m");
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].mouse, (MouseEvent{MouseEvent::kMove, 12, 40, kRightButton}));
+  EXPECT_EQ(out[1].mouse, (MouseEvent{MouseEvent::kPress, 3, 7, kLeftButton}));
+  EXPECT_EQ(out[2].mouse, (MouseEvent{MouseEvent::kRelease, 3, 7, kLeftButton}));
+  EXPECT_EQ(Keys("\x1b[1;5P\x1b[A\x1b[15;2~\x1bOQ"),
+            (std::vector<KeyWord>{key::kCtrlF1, key::kUp, key::kShiftF5, key::kF2}));
+}
+
 }  // namespace
 }  // namespace pc

@@ -311,8 +311,8 @@ TEST_F(InstallScenario, DrivesAndDisksThatFail) {
        nullptr,
        0,
        false,
-       "Drive C: is not responding. For assistance call the ZEB\n"
-       "support board at the number given with your distribution disks.\n",
+       "Drive C: not responding; call ZEB support\n"
+       "at the number on your distribution disks.\n",
        {"A", "A/ZEB.EXE", "C"}},
       {"the target drive is read-only",
        a,

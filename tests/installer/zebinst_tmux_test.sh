@@ -89,6 +89,20 @@ wait_rc second 0
 [ "$(cat "$target/ZEB/PATIENTS.DAT")" = "patient data" ] || fail "PATIENTS.DAT was touched"
 [ -x "$target/ZEB/zeb4" ] || fail "zeb4 is gone after the second install"
 
+# A disk that fills during the copy: a file size limit makes the copy's
+# writes come up short. The run-time error ends the install, and the partial
+# copy is erased.
+rm -rf "$target/ZEB"
+tmux -u -L "$sock" -f /dev/null new-session -d -s full -x 80 -y 25 -c "$work" \
+  "trap '' XFSZ; ulimit -f 1024; ZEB_DRIVE_A='$dist' ZEB_DRIVE_C='$target' '$dist/zebinst';
+   echo \$? >'$work/rc.full'; sleep 60"
+wait_for full "ZEB Version 4.0 Install Program"
+key full Escape
+wait_for full "Runtime error 101 at 0000:0000."
+wait_rc full 101
+[ -e "$target/ZEB/ZEB.EXE" ] && fail "a partial copy of ZEB.EXE was left behind"
+[ -e "$target/ZEB/zeb4" ] && fail "zeb4 was installed from a partial copy"
+
 # A pane smaller than 80 x 25.
 install small 60 20
 wait_for small "at least 80 columns and 25 lines"

@@ -7,7 +7,6 @@
 //     fewer patients: at most 5000 unless a second size is given);
 //   - for reference, SQLite inserting every patient in one transaction.
 // Both sides get the same memory for their page caches.
-//   kfbench [PATIENTS [DURABLE_PATIENTS]]
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -18,9 +17,12 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "keyfile/error_text.h"
 #include "keyfile/keyfile.h"
+#include "platform/pc/dos_file.h"
 #include "tools/kfutil/gen.h"
 
 namespace {
@@ -29,6 +31,22 @@ using kfutil::Patient;
 
 constexpr const char* kEngineFile = "KFBENCH";
 constexpr const char* kSqliteFile = "kfbench.sqlite";
+// Every file a run makes in the current directory and removes again: the
+// engine's by their DOS names, SQLite's by their host names.
+constexpr const char* kEngineFiles[] = {"KFBENCH.DAT", "KFBENCH.IX", "KFBENCH.DIA"};
+constexpr const char* kSqliteFiles[] = {"kfbench.sqlite", "kfbench.sqlite-journal"};
+constexpr long kMinPatients = 2, kMaxPatients = 10'000'000;
+
+constexpr const char* kUsage =
+    "usage: kfbench [PATIENTS [DURABLE_PATIENTS]]\n"
+    "       kfbench --help\n";
+
+constexpr const char* kHelp =
+    "Times the keyed-file engine against SQLite on PATIENTS patients (100000 when not\n"
+    "given), and the engine's save mode against SQLite with synchronous=FULL on\n"
+    "DURABLE_PATIENTS (at most 5000 when not given); each from 2 to 10000000. It works\n"
+    "on KFBENCH.DAT, KFBENCH.IX and kfbench.sqlite in the current directory and\n"
+    "removes them at the end; it does not start while any of them exists.\n";
 constexpr const char* kRangeProvider = "3 ";
 constexpr int kRewriteOffset = 300;  // a byte the rewrite changes
 
@@ -79,7 +97,8 @@ class Timer {
 };
 
 std::string EngineFailure(const char* what) {
-  return std::string(what) + ": IsamError " + std::to_string(keyfile::IsamError);
+  return std::string(kEngineFile) + ": " + what + ": " +
+         keyfile::DescribeIsamError(keyfile::IsamError);
 }
 
 bool RunEngine(const Workload& w, bool save_mode, std::vector<double>& times, std::string& failure,
@@ -198,7 +217,8 @@ class Sqlite {
     return s;
   }
   bool Fail(std::string& failure) {
-    failure = std::string("SQLite: ") + (db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open");
+    failure = std::string(kSqliteFile) +
+              ": SQLite: " + (db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open");
     return false;
   }
   void Close() {
@@ -316,27 +336,59 @@ void PrintSet(const char* title, const std::vector<double>& engine,
   }
 }
 
-bool Count(const char* text, long& value) {
+int Wrong(const std::string& text) {
+  std::fprintf(stderr, "kfbench: %s\n%s", text.c_str(), kUsage);
+  return 2;
+}
+
+// A patient count from the command line, or a message naming it.
+bool Count(const char* what, const char* text, long& value, std::string& wrong) {
   char* end = nullptr;
   value = std::strtol(text, &end, 10);
-  return end != text && *end == '\0' && value >= 2 && value <= 10'000'000;
+  if (end != text && *end == '\0' && value >= kMinPatients && value <= kMaxPatients) return true;
+  wrong = std::string(what) + " '" + text + "' is not a whole number from " +
+          std::to_string(kMinPatients) + " to " + std::to_string(kMaxPatients);
+  return false;
+}
+
+int Present(const char* file) {
+  std::printf(
+      "kfbench: %s exists; kfbench makes and removes its own files under that name, "
+      "so it runs only where none of them is\n",
+      file);
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::printf("%s%s", kUsage, kHelp);
+    return 0;
+  }
   long count = 100'000;
   long durable = -1;
-  if (argc > 3 || (argc > 1 && !Count(argv[1], count)) || (argc > 2 && !Count(argv[2], durable))) {
-    std::fprintf(stderr, "usage: kfbench [PATIENTS [DURABLE_PATIENTS]]\n");
-    return 2;
+  std::string wrong;
+  if (argc > 3) return Wrong(std::string("unexpected argument '") + argv[3] + "'");
+  if ((argc > 1 && !Count("PATIENTS", argv[1], count, wrong)) ||
+      (argc > 2 && !Count("DURABLE_PATIENTS", argv[2], durable, wrong))) {
+    return Wrong(wrong);
   }
   if (durable < 0) durable = std::min(count, 5000L);
+  // The run replaces and removes its files: someone else's are left alone.
+  for (const char* file : kEngineFiles) {
+    uint8_t attr = 0;
+    if (pc::DosGetAttr(file, attr) == 0) return Present(file);
+  }
+  for (const char* file : kSqliteFiles) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(file))) return Present(file);
+  }
+
   keyfile::InitKeyedFiles(false);
   // The practice program's cache: the heap but 5000 bytes.
   const int buffers = keyfile::ReserveBufferPages(5000);
   if (buffers == 0) {
-    std::printf("no heap for the page cache\n");
+    std::printf("kfbench: no heap for the page cache\n");
     return 1;
   }
   constexpr int64_t kBufferBytes = 2451;
@@ -351,7 +403,7 @@ int main(int argc, char** argv) {
   if (!RunEngine(w, false, engine, failure, in_range) ||
       !RunSqlite(w, "OFF", cache_kib, true, sqlite, failure) ||
       !RunSqlite(w, "OFF", cache_kib, false, reference, failure)) {
-    std::printf("%s\n", failure.c_str());
+    std::printf("kfbench: %s\n", failure.c_str());
     return 1;
   }
   std::printf("provider \"3 \" holds %d patients\n", in_range);
@@ -364,7 +416,7 @@ int main(int argc, char** argv) {
   std::vector<double> engine_save, sqlite_full;
   if (!RunEngine(d, true, engine_save, failure, in_range) ||
       !RunSqlite(d, "FULL", cache_kib, true, sqlite_full, failure)) {
-    std::printf("%s\n", failure.c_str());
+    std::printf("kfbench: %s\n", failure.c_str());
     return 1;
   }
   char title[160];

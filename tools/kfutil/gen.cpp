@@ -1,6 +1,6 @@
 #include "tools/kfutil/gen.h"
 
-#include <cstdio>
+#include "keyfile/error_text.h"
 
 namespace kfutil {
 namespace {
@@ -16,9 +16,8 @@ std::string Padded(std::string text, size_t width) {
 }
 
 std::string Failed(const char* what, int32_t n) {
-  char text[120];
-  std::snprintf(text, sizeof text, "%s %d failed: IsamError %d", what, n, keyfile::IsamError);
-  return text;
+  return std::string(what) + " " + std::to_string(n) +
+         " failed: " + keyfile::DescribeIsamError(keyfile::IsamError);
 }
 
 }  // namespace

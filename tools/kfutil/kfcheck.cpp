@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/kfutil/key_layout.h"
+
 namespace kfcheck {
 namespace {
 
@@ -81,6 +83,7 @@ class TreeWalk {
 
   const std::vector<Record>* records = nullptr;
   bool records_indexed_once = true;
+  const KeyLayout* layout = nullptr;  // with `records`: keys built from the records
   const EntryVisitor* visit = nullptr;
   int64_t entries = 0;
   bool sound = true;
@@ -182,10 +185,26 @@ class TreeWalk {
     if ((*records)[r] == Record::kDeleted) {
       return Fail(Fmt("page %d item %d names record %d, which is deleted", page, i + 1, r));
     }
+    if (layout != nullptr) CheckBuiltKey(page, i, item);
     if (!records_indexed_once) return;
     if (seen_.empty()) seen_.assign(static_cast<size_t>(info_.record_count) + 1, false);
     if (seen_[r]) Fail(Fmt("record %d is indexed more than once", r));
     seen_[r] = true;
+  }
+
+  // The entry's key is the one its record gives.
+  void CheckBuiltKey(int32_t page, int i, const Entry& item) {
+    record_.resize(static_cast<size_t>(info_.record_length));
+    if (!files_.data->ReadAt(int64_t{item.record} * info_.record_length, record_)) {
+      return Fail(Fmt("record %d cannot be read", item.record));
+    }
+    const std::string built = layout->key_of(record_, k_);
+    const std::span<const uint8_t> held(item.key, static_cast<size_t>(item.length));
+    if (std::equal(held.begin(), held.end(), built.begin(), built.end())) return;
+    const std::span<const uint8_t> wanted(reinterpret_cast<const uint8_t*>(built.data()),
+                                          built.size());
+    Fail(Fmt("page %d item %d holds the key \"", page, i + 1) + EscapeKey(held) +
+         Fmt("\" for record %d, whose record gives \"", item.record) + EscapeKey(wanted) + "\"");
   }
 
   const KeyedFiles& files_;
@@ -196,6 +215,7 @@ class TreeWalk {
   Sink& sink_;
   int leaf_depth_ = 0;
   std::vector<bool> seen_;
+  std::vector<uint8_t> record_;
 };
 
 // Follows a free chain (records of the data file or pages of one key).
@@ -276,6 +296,7 @@ void CheckKey(const KeyedFiles& files, const FileInfo& info, int k,
   TreeWalk walk(files, info, k, use, sink);
   walk.records = &records;
   walk.records_indexed_once = options.records_indexed;
+  walk.layout = options.layout;
   walk.Run();
   if (key.root == 0 && key.entries != 0) {
     sink.Add(Fmt("key %d: the tree is empty but the header counts %d entries", k, key.entries));
@@ -553,10 +574,15 @@ std::vector<std::string> Verify(const KeyedFiles& files, const VerifyOptions& op
     }
   }
   Sink sink(problems);
+  VerifyOptions checks = options;
+  if (checks.layout != nullptr && !checks.layout->FitsFile(info)) {
+    sink.Add("the file is not of the layout " + checks.layout->Describe());
+    checks.layout = nullptr;
+  }
   std::vector<Record> records;
   CheckRecords(files, info, records, sink);
   if (info.key_count == 0) return problems;
-  for (int k = 1; k <= info.key_count; ++k) CheckKey(files, info, k, records, options, sink);
+  for (int k = 1; k <= info.key_count; ++k) CheckKey(files, info, k, records, checks, sink);
   for (const KeyInfo& key : info.keys) {
     CheckZeros(*files.index, key.section_offset + kKeyHeaderBytes,
                key.section_offset + key.page_size, "row 0 of the index file beside the headers",

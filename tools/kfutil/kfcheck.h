@@ -85,11 +85,16 @@ struct FileInfo {
 // stand; `info` then holds what could be read. Each key's depth is measured.
 bool ReadInfo(const KeyedFiles& files, FileInfo& info, std::vector<std::string>& problems);
 
+struct KeyLayout;  // key_layout.h
+
 struct VerifyOptions {
   // Every live record is indexed once under each key, so each key holds as
   // many entries as there are live records. A caller stopped between a
   // record operation and its key operations breaks this and no other check.
   bool records_indexed = true;
+  // When set, every entry's key must be the key this layout builds from the
+  // record the entry names; a file of another geometry is a problem.
+  const KeyLayout* layout = nullptr;
 };
 
 // Checks every invariant of the format; an empty result means the files are sound.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/kfutil/key_layout.h"
+
 namespace kfcheck {
 namespace {
 
@@ -94,11 +96,25 @@ struct SoundFile {
     }
   }
 
-  std::vector<std::string> Verify() const {
+  std::vector<std::string> Verify(const KeyLayout* layout = nullptr) const {
     MemorySource d(data), x(index);
-    return kfcheck::Verify({&d, &x, nullptr});
+    VerifyOptions options;
+    options.layout = layout;
+    return kfcheck::Verify({&d, &x, nullptr}, options);
   }
 };
+
+// The keys of SoundFile as its records give them: key 1 the record's byte 4
+// in three digits, key 2 "A" when it is even, else "B".
+const KeyLayout kSoundLayout{"sound",
+                             SoundFile::kRecordLength,
+                             {{3, false}, {1, true}},
+                             [](std::span<const uint8_t> record, int key) {
+                               char text[4];
+                               std::snprintf(text, sizeof text, "%03d", record[4]);
+                               return key == 1 ? std::string(text)
+                                               : std::string(record[4] % 2 ? "B" : "A");
+                             }};
 
 TEST(KfcheckTest, SoundFileVerifiesAndReads) {
   SoundFile f;
@@ -420,6 +436,46 @@ TEST(KfcheckTest, RandomDamageIsReportedNotFollowed) {
     WalkKey(
         {&d, &x, nullptr}, 1 + round % 2, [](std::span<const uint8_t>, int32_t) {}, problems);
   }
+}
+
+// A key no longer the one its record gives is damage, however well the tree
+// and the records stand apart: each changed key byte of every entry and each
+// changed key field of every record is reported.
+TEST(KfcheckTest, EveryKeyIsHeldAgainstItsRecord) {
+  const SoundFile sound;
+  ASSERT_THAT(sound.Verify(&kSoundLayout), ::testing::IsEmpty());
+  for (int32_t n = 1; n <= SoundFile::kRecords; ++n) {
+    if (n == SoundFile::kDeleted) continue;
+    SoundFile f;
+    f.data[n * SoundFile::kRecordLength + 4] ^= 0x40;
+    EXPECT_THAT(f.Verify(&kSoundLayout), ::testing::Not(::testing::IsEmpty())) << "record " << n;
+  }
+  for (int k = 1; k <= 2; ++k) {
+    for (int32_t page = 1; page <= 3; ++page) {
+      const int items = sound.index[sound.PageAt(k, page)];
+      for (int i = 1; i <= items; ++i) {
+        for (int c = 0; c < SoundFile::kLengths[k - 1]; ++c) {
+          SoundFile f;
+          f.index[f.ItemAt(k, page, i) + 9 + c] ^= 0x01;
+          EXPECT_THAT(f.Verify(&kSoundLayout), ::testing::Not(::testing::IsEmpty()))
+              << "key " << k << " page " << page << " item " << i << " byte " << c;
+        }
+      }
+    }
+  }
+
+  SoundFile f;
+  f.index[f.ItemAt(2, 1, 1) + 9] = '@';  // "A" of record 2: still in order
+  EXPECT_THAT(f.Verify(), ::testing::IsEmpty());
+  EXPECT_THAT(
+      f.Verify(&kSoundLayout),
+      ::testing::ElementsAre(
+          "key 2: page 1 item 1 holds the key \"@\" for record 2, whose record gives \"A\""));
+
+  const KeyLayout longer{"longer", SoundFile::kRecordLength, {{4, false}, {1, true}}, nullptr};
+  EXPECT_THAT(sound.Verify(&longer),
+              ::testing::ElementsAre("the file is not of the layout longer: record length 32, 2 "
+                                     "keys of lengths 4 and 1"));
 }
 
 TEST(KfcheckTest, EscapesWhatIsNotPrintable) {

@@ -1,5 +1,8 @@
 #include "tools/kfutil/kfsource.h"
 
+#include <vector>
+
+#include "platform/pc/dos_error.h"
 #include "platform/pc/dos_file.h"
 
 namespace kfcheck {
@@ -21,14 +24,18 @@ KeyedFileNames NamesOf(std::string_view name) {
   for (char c : name) {
     if (c != ' ') text.push_back(c);
   }
-  std::string data = text;
-  std::string index = text;
-  if (const size_t cut = text.find(';'); cut != std::string::npos) {
-    data = text.substr(0, cut);
-    index = text.substr(cut + 1);
-    index = index.substr(0, index.find(';'));
+  std::vector<std::string> parts;
+  for (size_t from = 0;;) {
+    const size_t cut = text.find(';', from);
+    parts.push_back(text.substr(from, cut == std::string::npos ? cut : cut - from));
+    if (cut == std::string::npos) break;
+    from = cut + 1;
   }
-  return {WithExtension(data, "DAT"), WithExtension(index, "IX"), WithExtension(data, "DIA")};
+  const std::string& data = parts[0];
+  const std::string& index = parts.size() > 1 ? parts[1] : data;
+  const std::string& save = parts.size() > 2 && !parts[2].empty() ? parts[2] : data;
+  return {WithExtension(data, "DAT"), WithExtension(index, "IX"), WithExtension(data, "DIA"),
+          WithExtension(save, "SAV"), WithExtension(data, "MSG")};
 }
 
 std::unique_ptr<DosSource> DosSource::Open(std::string_view name, uint16_t& error) {
@@ -66,6 +73,14 @@ bool DosSource::ReadAt(int64_t offset, std::span<uint8_t> out) const {
     done += got;
   }
   return true;
+}
+
+std::string DescribeOpenFailure(const std::string& name, uint16_t error) {
+  uint8_t attr = 0;
+  if (pc::DosGetAttr(name, attr) == 0 && (attr & pc::kAttrDirectory) != 0) {
+    return name + " is a directory, not a file of a keyed file";
+  }
+  return name + ": cannot open: " + pc::DescribeDosError(error);
 }
 
 bool OpenFiles(std::string_view name, OpenKeyedFiles& open, uint16_t& error) {

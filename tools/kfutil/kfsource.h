@@ -9,13 +9,16 @@
 
 namespace kfcheck {
 
-// The three file names of a keyed file: blanks are dropped; "DATA;INDEX"
-// names the data and index files apart; each base name gets its extension
-// (a last "." that no "\" or "/" follows starts the part it replaces).
+// The file names of a keyed file: blanks are dropped; "DATA;INDEX" names
+// the data and index files apart, and a third part the rebuild's save copy;
+// each base name gets its extension (a last "." that no "\" or "/" follows
+// starts the part it replaces).
 struct KeyedFileNames {
   std::string data;     // .DAT
   std::string index;    // .IX
   std::string journal;  // .DIA, beside the data file
+  std::string save;     // .SAV, the rebuild's save copy: the third part or the data base name
+  std::string log;      // .MSG, the rebuild's log of refused duplicates, beside the data file
 };
 KeyedFileNames NamesOf(std::string_view name);
 
@@ -35,6 +38,10 @@ class DosSource : public ByteSource {
   int handle_;
   int64_t size_;
 };
+
+// Why `name` could not be opened with DOS error `error`: "NAME is a
+// directory ..." or "NAME: cannot open: DOS error N (meaning)".
+std::string DescribeOpenFailure(const std::string& name, uint16_t error);
 
 // The open files of one keyed file; absent files are null.
 struct OpenKeyedFiles {

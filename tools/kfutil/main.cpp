@@ -1,30 +1,47 @@
-// kfutil: look into keyed files from outside the engine.
-//   kfutil stat NAME            headers and per-key figures
-//   kfutil verify NAME          every on-disk invariant; exit 1 and the faults when one breaks
-//   kfutil dump NAME K          the entries of key K in order: key, a tab, the record number
-//   kfutil gen NAME COUNT SEED  a PATIENTS-shaped file made through the engine
-//   kfutil rebuild NAME         rebuilds a gen file from its data file (rebuild_command.h)
-// stat, verify and dump read the raw files themselves (kfcheck.h).
+// kfutil: look into keyed files from outside the engine (the usage below).
+// stat, verify and dump read the raw files themselves (kfcheck.h); verify
+// also holds each key against its record where the file is of a known
+// layout (key_layout.h).
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/pc/dos_file.h"
 #include "tools/kfutil/gen.h"
+#include "tools/kfutil/key_layout.h"
 #include "tools/kfutil/kfcheck.h"
 #include "tools/kfutil/kfsource.h"
 #include "tools/kfutil/rebuild_command.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: kfutil stat NAME\n"
-               "       kfutil verify NAME\n"
-               "       kfutil dump NAME KEY\n"
-               "       kfutil gen NAME COUNT SEED\n"
-               "       kfutil rebuild NAME\n");
+constexpr const char* kUsage =
+    "usage: kfutil stat NAME\n"
+    "       kfutil verify NAME\n"
+    "       kfutil dump NAME KEY\n"
+    "       kfutil gen [--replace] NAME COUNT SEED\n"
+    "       kfutil rebuild NAME\n"
+    "       kfutil --help\n";
+
+constexpr const char* kHelp =
+    "  stat     the headers and each key's figures\n"
+    "  verify   every invariant of the format and, in a known layout, each key against the\n"
+    "           key its record gives\n"
+    "  dump     the entries of key number KEY in order: the key, a tab, the record number\n"
+    "  gen      a PATIENTS-shaped file of COUNT patients made from SEED; an existing file\n"
+    "           only with --replace\n"
+    "  rebuild  the file anew from its data file (or its save copy NAME.SAV), in a known\n"
+    "           layout; a file of no known layout is refused\n"
+    "NAME is a keyed file's base name: NAME.DAT and NAME.IX. Exit code 0 when all is\n"
+    "well; 1 when the file is unsound, the work was refused or failed, or a rebuild found\n"
+    "fewer records than the header counted; 2 for a wrong command line.\n";
+
+// A wrong command line: what is wrong, then the usage, exit code 2.
+int Wrong(const std::string& text) {
+  std::fprintf(stderr, "kfutil: %s\n%s", text.c_str(), kUsage);
   return 2;
 }
 
@@ -35,8 +52,7 @@ void PrintProblems(const std::vector<std::string>& problems) {
 bool Open(const char* name, kfcheck::OpenKeyedFiles& open) {
   uint16_t error = 0;
   if (kfcheck::OpenFiles(name, open, error)) return true;
-  std::printf("%s: cannot open the data file (DOS error %u)\n", kfcheck::NamesOf(name).data.c_str(),
-              error);
+  std::printf("%s\n", kfcheck::DescribeOpenFailure(kfcheck::NamesOf(name).data, error).c_str());
   return false;
 }
 
@@ -45,6 +61,12 @@ bool Number(const char* text, long min, long max, long& value) {
   char* end = nullptr;
   value = std::strtol(text, &end, 10);
   return end != text && *end == '\0' && value >= min && value <= max;
+}
+
+std::string NotANumber(const char* command, const char* what, const char* text, long min,
+                       long max) {
+  return std::string(command) + ": " + what + " '" + text + "' is not a whole number from " +
+         std::to_string(min) + " to " + std::to_string(max);
 }
 
 int Stat(const char* name) {
@@ -73,18 +95,31 @@ int Stat(const char* name) {
 int Verify(const char* name) {
   kfcheck::OpenKeyedFiles open;
   if (!Open(name, open)) return 1;
-  const std::vector<std::string> problems = kfcheck::Verify(open.files());
-  if (problems.empty()) {
-    std::printf("%s: sound\n", name);
-    return 0;
+  kfcheck::FileInfo info;
+  std::vector<std::string> ignored;
+  kfcheck::ReadInfo(open.files(), info, ignored);
+  kfcheck::VerifyOptions options;
+  options.layout = kfcheck::LayoutOfFile(info);
+  const std::vector<std::string> problems = kfcheck::Verify(open.files(), options);
+  if (!problems.empty()) {
+    PrintProblems(problems);
+    return 1;
   }
-  PrintProblems(problems);
-  return 1;
+  if (options.layout != nullptr) {
+    std::printf("%s: sound, each key the one the %s layout builds from its record\n", name,
+                std::string(options.layout->name).c_str());
+  } else {
+    std::printf("%s: sound (of no known layout: the keys were not held against the records)\n",
+                name);
+  }
+  return 0;
 }
 
 int Dump(const char* name, const char* key_text) {
   long key = 0;
-  if (!Number(key_text, 1, kfcheck::kMaxKeys, key)) return Usage();
+  if (!Number(key_text, 1, kfcheck::kMaxKeys, key)) {
+    return Wrong(NotANumber("dump", "KEY", key_text, 1, kfcheck::kMaxKeys));
+  }
   kfcheck::OpenKeyedFiles open;
   if (!Open(name, open)) return 1;
   std::vector<std::string> problems;
@@ -98,30 +133,84 @@ int Dump(const char* name, const char* key_text) {
   return ok ? 0 : 1;
 }
 
-int Gen(const char* name, const char* count_text, const char* seed_text) {
+int Gen(bool replace, const char* name, const char* count_text, const char* seed_text) {
+  constexpr long kMaxCount = 10'000'000, kMaxSeed = 0x7FFFFFFF;
   long count = 0;
   long seed = 0;
-  if (!Number(count_text, 0, 10'000'000, count) || !Number(seed_text, 0, 0x7FFFFFFF, seed)) {
-    return Usage();
+  if (!Number(count_text, 0, kMaxCount, count)) {
+    return Wrong(NotANumber("gen", "COUNT", count_text, 0, kMaxCount));
+  }
+  if (!Number(seed_text, 0, kMaxSeed, seed)) {
+    return Wrong(NotANumber("gen", "SEED", seed_text, 0, kMaxSeed));
+  }
+  const kfcheck::KeyedFileNames names = kfcheck::NamesOf(name);
+  for (const std::string& file : {names.data, names.index, names.journal}) {
+    uint8_t attr = 0;
+    if (!replace && pc::DosGetAttr(file, attr) == 0) {
+      std::printf("%s exists: kfutil gen replaces a keyed file only when given --replace\n",
+                  file.c_str());
+      return 1;
+    }
   }
   std::string failure;
   if (!kfutil::GeneratePatients(name, static_cast<int32_t>(count), static_cast<uint32_t>(seed),
                                 failure)) {
-    std::printf("%s\n", failure.c_str());
+    std::printf("%s: %s\n", names.data.c_str(), failure.c_str());
     return 1;
   }
   return 0;
 }
 
+// The command with its arguments (after the command word), or a wrong command line.
+int Run(std::string_view command, std::span<char* const> args) {
+  struct Command {
+    std::string_view name;
+    std::vector<const char*> operands;
+  };
+  const Command commands[] = {
+      {"stat", {"NAME"}},        {"verify", {"NAME"}},
+      {"dump", {"NAME", "KEY"}}, {"gen", {"NAME", "COUNT", "SEED"}},
+      {"rebuild", {"NAME"}},
+  };
+  const Command* found = nullptr;
+  for (const Command& c : commands) {
+    if (c.name == command) found = &c;
+  }
+  const std::string name(command);
+  if (found == nullptr) return Wrong("unknown command '" + name + "'");
+  bool replace = false;
+  std::vector<char*> operands;
+  for (char* arg : args) {
+    if (command == "gen" && std::string_view(arg) == "--replace") {
+      replace = true;
+    } else if (arg[0] == '-' && arg[1] != '\0') {
+      return Wrong(name + ": unknown option '" + arg + "'");
+    } else {
+      operands.push_back(arg);
+    }
+  }
+  const std::vector<const char*>& want = found->operands;
+  if (operands.size() > want.size()) {
+    return Wrong(name + ": unexpected argument '" + operands[want.size()] + "'");
+  }
+  if (operands.size() < want.size()) {
+    return Wrong(name + ": " + want[operands.size()] + " is missing");
+  }
+  if (command == "stat") return Stat(operands[0]);
+  if (command == "verify") return Verify(operands[0]);
+  if (command == "dump") return Dump(operands[0], operands[1]);
+  if (command == "gen") return Gen(replace, operands[0], operands[1], operands[2]);
+  return kfutil::RebuildCommand(operands[0]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  if (argc < 2) return Wrong("no command given");
   const std::string_view command = argv[1];
-  if (command == "stat" && argc == 3) return Stat(argv[2]);
-  if (command == "verify" && argc == 3) return Verify(argv[2]);
-  if (command == "dump" && argc == 4) return Dump(argv[2], argv[3]);
-  if (command == "gen" && argc == 5) return Gen(argv[2], argv[3], argv[4]);
-  if (command == "rebuild" && argc == 3) return kfutil::RebuildCommand(argv[2]);
-  return Usage();
+  if (command == "--help" || command == "-h") {
+    std::printf("%s%s", kUsage, kHelp);
+    return 0;
+  }
+  return Run(command, std::span<char* const>(argv + 2, static_cast<size_t>(argc - 2)));
 }

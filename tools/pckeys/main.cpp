@@ -2,14 +2,13 @@
 // attribute chart, and each key word and mouse event as it comes. Used by the
 // terminal smoke test and for trying a terminal by hand.
 //
-// Keys: Esc twice ends with exit code 0; F2 switches the Ctrl-Break check (a
-// Ctrl-Break, Ctrl-\ on the terminal, then ends with 255); F3 sounds the bell;
-// F4 runs the command processor.
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/pc/clock.h"
 #include "platform/pc/command_processor.h"
+#include "platform/pc/dos_error.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse.h"
 #include "platform/pc/runtime.h"
@@ -17,6 +16,17 @@
 #include "platform/pc/sound.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: pckeys\n"
+    "       pckeys --help\n";
+
+constexpr const char* kHelp =
+    "Shows the CP437 glyphs, the attribute chart, and each key word and mouse event the\n"
+    "terminal delivers. Esc twice ends with exit code 0; F2 switches the Ctrl-Break check\n"
+    "(a Ctrl-Break, Ctrl-\\ on the terminal, then ends with 255); F3 sounds the bell; F4\n"
+    "runs the command processor (COMSPEC, else /bin/sh). A wrong command line ends with\n"
+    "exit code 2.\n";
 
 void Line(int row, const std::string& text, uint8_t attr = 0x07) {
   std::string padded = text;
@@ -42,7 +52,15 @@ void DrawStatic() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::printf("%s%s", kUsage, kHelp);
+    return 0;
+  }
+  if (argc > 1) {
+    std::fprintf(stderr, "pckeys: unexpected argument '%s'\n%s", argv[1], kUsage);
+    return 2;
+  }
   DrawStatic();
   bool mouse = pc::MouseReset();
   if (mouse) {
@@ -77,10 +95,10 @@ int main() {
     }
     if (k == pc::key::kF3) pc::Tone(440, 100);
     if (k == pc::key::kF4) {
-      pc::ExecResult r = pc::RunCommandProcessor("");
-      std::snprintf(text, sizeof text, "shell: DOS error %d, exit code %d", r.dos_error,
-                    r.exit_code);
-      Line(21, text);
+      const pc::ExecResult r = pc::RunCommandProcessor("");
+      Line(21, r.dos_error != 0 ? pc::CommandProcessorPath() +
+                                      ": cannot start: " + pc::DescribeDosError(r.dos_error)
+                                : "shell: exit code " + std::to_string(r.exit_code));
     }
     if (k == pc::key::kEsc && last == pc::key::kEsc) pc::Halt(0);
     last = k;

@@ -93,7 +93,7 @@ key F4
 wait_for "the child runs"
 cmp -s "$work/before" "$work/child_stty" || fail "the child got other terminal settings"
 key -l "yes"; key Enter
-wait_for "shell: DOS error 0, exit code 7"
+wait_for "shell: exit code 7"
 cmp -s "$work/before" "$work/child_stty_after" || fail "a stop took the terminal from the child"
 wait_for "mouse: present"
 tmux -u -L "$sock" capture-pane -p | grep -q "the child runs" && fail "the screen was not repainted"

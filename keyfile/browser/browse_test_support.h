@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "keyfile/browse.h"
+#include "keyfile/browser/browse.h"
 #include "keyfile/test_support.h"
 #include "platform/pc/headless.h"
 #include "platform/pc/keyboard.h"

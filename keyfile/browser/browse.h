@@ -7,27 +7,23 @@
 // offset, key and record it left them, so that the browse resumes where it
 // stopped.
 //
-// The browser keeps the rows it shows in a cache of its own and touches the
-// file only when the view moves past its edges or on request. Its settings
-// are module variables that callers set before a call.
+// The browser keeps the rows it shows in a range view of its own
+// (browse_view.h) and touches the file only when the view moves past its
+// edges or on request; this part holds the commands, the drawing and the
+// key reading, and browse_mouse.cpp the mouse and the scroll bar. Its
+// settings are module variables that callers set before a call.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <string>
 
+#include "keyfile/browser/browse_view.h"
 #include "keyfile/keyfile.h"
 #include "platform/pc/keys.h"
 #include "platform/ui/keytable.h"
 
 namespace keyfile {
-
-inline constexpr int kBrowseMaxRows = 20;
-inline constexpr size_t kBrowseLineMax = 128;
-
-// Results of BrowseIndex (an action routine's own result is passed on).
-enum : int { kBrowseDone = 0, kBrowseEmpty = 1, kBrowseError = 2 };
 
 // Commands of the command table.
 inline constexpr uint8_t kBrowseNone = 0;
@@ -53,28 +49,10 @@ inline constexpr uint8_t kBrowseLastAction = 27;
 inline constexpr uint8_t kBrowseFirstReturn = 28;
 inline constexpr uint8_t kBrowseLastReturn = 37;
 
-// One row of the view. ref 0: the row is empty; -1: reading the entry's
-// record met a lock. The filled rows are always rows 1..n without gaps.
-struct BrowserRow {
-  KeyString key;
-  RecordRef ref = 0;
-  std::string line;  // the display text, cut to kBrowseLineMax after BrowseLineProc
-  // The entry's record number, also while ref shows -1: the browser finds
-  // the entry again by it, which matters on a key with duplicates.
-  RecordRef entry_ref = 0;
-};
-
-// Fills row.line from the record just read for it (for a row with ref -1
-// the buffer does not hold that row's record).
-using BrowseLineProc =
-    std::function<void(BrowserRow& row, int16_t k, std::span<uint8_t> record, uint16_t length)>;
 // Draws the row on screen row first_row + row_number - 1, starting `offset`
 // characters into its line; it may lower the offset.
 using BrowseRowProc = std::function<void(BrowserRow& row, int16_t k, int row_number, int first_row,
                                          bool highlight, int& offset)>;
-// True when the entry is to be shown.
-using BrowseFilterProc =
-    std::function<bool(FileBlock* fb, int16_t k, RecordRef ref, KeyString& key, bool locked)>;
 // Commands 18..27 with the highlighted entry's record read. A non-zero result
 // ends BrowseIndex with it; otherwise `command` runs next (0 waits for a key).
 using BrowseActionProc = std::function<void(FileBlock* fb, std::span<uint8_t> record, RecordRef ref,
@@ -87,11 +65,7 @@ using BrowseIdleProc = std::function<bool(FileBlock* fb, int16_t k)>;
 // it may set `command` to any browser command (left at 15 it means nothing).
 using BrowseClickProc = std::function<void(uint8_t col, uint8_t row, uint8_t& command)>;
 
-// Settings.
-extern uint16_t BrowseRetryLimit;    // calls of one stepping operation while it meets a lock
-extern bool BrowseKnownBounds;       // find the range's first and last entries at each call
-extern bool BrowseReadLocks;         // bracket loads with BeginReadLock / EndReadLock
-extern bool BrowseReadRecords;       // read each shown row's record for BrowseLineProc
+// Settings (and those of the view, browse_view.h).
 extern uint16_t BrowseScrollAmount;  // rows of Up on row 1 / Down on the last row; 0: half
 extern std::function<pc::KeyWord()> BrowseKeyReader;
 extern BrowseHelpProc BrowseHelp;
@@ -100,8 +74,6 @@ extern BrowseIdleProc BrowseIdleHook;  // asked before each key read for a locke
 extern uint16_t BrowseIdleTicks;       // ticks between two polls of WaitForFileChange
 // The command table (200 bytes).
 extern ui::PackedKeyTable BrowseCommandTable;
-// The highlighted row, 1..20.
-extern uint8_t BrowseCurrentRow;
 
 // Mouse and scroll-bar settings.
 extern bool BrowseMouseOn;
@@ -138,10 +110,6 @@ int BrowseIndex(FileBlock* fb, bool variable_records, int16_t k, const KeyString
 // Binds one or two key words to a command in the command table (the rules of
 // PackedKeyTable::Add).
 bool AddBrowseKey(uint8_t command, uint8_t key_count, pc::KeyWord first, pc::KeyWord second);
-
-void SetBrowseFilter(BrowseFilterProc filter);
-void ClearBrowseFilter();
-bool BrowseFilterOn();
 
 // The idle hook the program installs: false as soon as a key (or, with the
 // mouse on, a button) is waiting; true when PollFileChange reports a change

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "keyfile/browse.h"
-#include "keyfile/browse_test_support.h"
+#include "keyfile/browser/browse.h"
+#include "keyfile/browser/browse_test_support.h"
 
 namespace keyfile {
 namespace {

@@ -2,37 +2,20 @@
 // and its mouse and scroll-bar part. It lives only for the call.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <span>
 
-#include "keyfile/browse.h"
+#include "keyfile/browser/browse.h"
 
 namespace keyfile {
 
-struct BrowseCall {
-  FileBlock* fb;
-  int16_t k;
-  bool variable;
-  KeyString low, high;
-  int first_row, rows;
-  // The caller's variables, used in place.
-  KeyString& key;
-  RecordRef& ref;
-  int& offset;
-  std::span<uint8_t> record;
-  uint16_t& length;
-  const BrowseLineProc& line;
+// The range view with the screen's part of the call: where the list is
+// drawn, the caller's offset and row routine, the scroll amount and the bar.
+struct BrowseCall : BrowseView {
+  int first_row;
+  int& offset;  // the caller's variable, used in place
   const BrowseRowProc& draw;
 
-  std::array<BrowserRow, kBrowseMaxRows + 1> row{};  // rows 1..20; 0 unused
-  int last_filled = 0;
   int scroll = 1;
-
-  // The range's first and last entries, found at the start of a call with
-  // BrowseKnownBounds and by the scroll bar's range.
-  bool bounds_known = false;
-  RecordRef first_ref = 0, last_ref = 0;
 
   // The scroll bar: cell rows, down-arrow row, the thumb's wanted and drawn
   // rows (0: none drawn) and the range's ends on the position scale.
@@ -42,17 +25,8 @@ struct BrowseCall {
   bool thumb_jump = false;
   // The browser's own hide of the pointer at the start, not yet undone.
   bool pointer_hidden = false;
-
-  BrowserRow& Current() { return row[BrowseCurrentRow]; }
 };
 
-// Whether a key lies in the range, and whether it lies before it.
-bool InRange(const BrowseCall& c, const KeyString& key);
-bool BelowLow(const BrowseCall& c, const KeyString& key);
-// Finds the range's first and last entries (key and record): 0, or 1 when
-// the range is empty, or 2 on an engine error.
-int FindRangeEnds(BrowseCall& c, KeyString& first_key, RecordRef& first_ref, KeyString& last_key,
-                  RecordRef& last_ref);
 // Draws list row r, hiding the mouse pointer around the caller's routine.
 void DrawBrowserRow(BrowseCall& c, int r, bool highlight);
 

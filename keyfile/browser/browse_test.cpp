@@ -1,11 +1,11 @@
-#include "keyfile/browse.h"
+#include "keyfile/browser/browse.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "keyfile/browse_test_support.h"
+#include "keyfile/browser/browse_test_support.h"
 #include "keyfile/varlen.h"
 
 namespace keyfile {

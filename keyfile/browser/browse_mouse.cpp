@@ -2,8 +2,8 @@
 // rows and on the bar, and the hook for clicks anywhere else.
 #include <algorithm>
 
-#include "keyfile/browse.h"
-#include "keyfile/browse_call.h"
+#include "keyfile/browser/browse.h"
+#include "keyfile/browser/browse_call_internal.h"
 #include "platform/pc/mouse.h"
 #include "platform/pc/screen.h"
 #include "platform/ui/input.h"
@@ -60,13 +60,13 @@ uint8_t JumpTo(BrowseCall& c, int row) {
   KeyAtPosition(c.fb, c.k, static_cast<uint16_t>(std::clamp<int64_t>(position, 0, 0xFFFF)),
                 BrowsePositionScale, key, ref);
   bool found = IsamSuccess;
-  if (found && !InRange(c, key)) {
+  if (found && !c.InRange(key)) {
     // A place of the whole key outside the range: the range's nearest end,
     // for the view cannot be read from a key beyond it.
     KeyString first_key, last_key;
     RecordRef first_ref = 0, last_ref = 0;
-    const bool below = BelowLow(c, key);
-    found = FindRangeEnds(c, first_key, first_ref, last_key, last_ref) == kBrowseDone;
+    const bool below = c.BelowLow(key);
+    found = c.FindRangeEnds(first_key, first_ref, last_key, last_ref) == kBrowseDone;
     key = below ? first_key : last_key;
     ref = below ? first_ref : last_ref;
   }
@@ -102,7 +102,7 @@ void DrawBrowseScrollBar(BrowseCall& c) {
 void ComputeBarRange(BrowseCall& c) {
   KeyString first_key, last_key;
   RecordRef first_ref = 0, last_ref = 0;
-  if (FindRangeEnds(c, first_key, first_ref, last_key, last_ref) == kBrowseDone) {
+  if (c.FindRangeEnds(first_key, first_ref, last_key, last_ref) == kBrowseDone) {
     uint16_t position = 0;
     if (c.low.length == 0) {
       c.first_pos = 0;

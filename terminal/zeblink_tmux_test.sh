@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# ZEBLINK end to end on a real terminal: zeblink runs in a tmux pane of
+# 80 x 25 with COM2 on linesim's modem stand-in; F3 dials, the stand-in
+# answers CONNECT and bridges to a shell on a pty of its own, and the files
+# move with the real peers (sz, rz, rb, C-Kermit) started in that shell.
+# Every wait is bounded.
+#   zeblink_tmux_test.sh BIN_DIR     the folder holding zeblink and linesim
+set -u
+bin=$(readlink -f "$1")
+work=$(mktemp -d)
+mkdir "$work/local" "$work/peer"
+sock="zeblink-$$"
+failures=0
+linesim_pid=
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null
+  [ -n "$linesim_pid" ] && kill "$linesim_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+for peer in sz rz rb tmux; do
+  command -v "$peer" >/dev/null || { echo "SKIP: $peer is not installed"; exit 0; }
+done
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+screen() { tmux -u -L "$sock" capture-pane -p; }
+wait_for() {  # wait_for TEXT [SECONDS]
+  for _ in $(seq $((${2:-30} * 10))); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed \"$1\""
+  screen | sed 's/^/  | /'
+  return 1
+}
+key() { tmux -L "$sock" send-keys "$@"; }
+type_line() { key -l "$1"; key Enter; }
+esc() { key Escape; sleep 0.2; }
+# The far shell is back at its prompt: its output (not the echo of the
+# command line) shows the marker.
+ready() { type_line "echo ready-\$(($1 * 1000))"; wait_for "ready-$(($1 * 1000))"; }
+goldens=$(dirname "$(readlink -f "$0")")/../tests/golden/terminal
+# The pane against the glyphs of a golden screen of the headless tests.
+same_screen() {
+  diff <(head -25 "$goldens/$1.txt" | sed 's/ *$//') <(screen | sed 's/ *$//') >/dev/null \
+    || { fail "the pane differs from the golden screen $1"; screen | sed 's/^/  | /'; }
+}
+same() { cmp -s "$1" "$2" || fail "$3: $1 and $2 differ"; }
+
+head -c 300000 /dev/urandom > "$work/peer/down.bin"
+head -c 200000 /dev/urandom > "$work/local/up.bin"
+head -c 50000 /dev/urandom > "$work/local/yup.bin"
+mkdir "$work/peer/sub"
+echo "from the peer" > "$work/peer/sub/evil.txt"
+echo "the practice's own" > "$work/local/PATIENTS.DAT"
+echo "the peer's version" > "$work/peer/PATIENTS.DAT"
+
+# The far shell: a cooked tty (Enter ends a line), its prompt on the line.
+"$bin/linesim" -v --modem --timeout 300 \
+  --peer "cd $work/peer && stty sane && PS1='peer> ' exec /bin/sh -i 2>&1" \
+  > "$work/linesim.out" 2> "$work/linesim.err" &
+linesim_pid=$!
+for _ in $(seq 50); do [ -s "$work/linesim.out" ] && break; sleep 0.1; done
+dev=$(head -1 "$work/linesim.out")
+[ -n "$dev" ] || { echo "FAIL: linesim gave no pty"; exit 1; }
+
+tmux -L "$sock" new-session -d -x 80 -y 25 \
+  "cd $work/local && ZEB_COM2=$dev $bin/zeblink; echo \"exit=\$?\"; stty -a | grep -q ' icanon' && echo mode=cooked; sleep 60" 
+wait_for "COM2 Open at 1200 N 8 1 DTR = On  RTS = On  ANSI is ON"
+wait_for "F1 Help"
+same_screen main
+for screen_key in "F1 help" "F2 port_parameters" "F5 options" "PPage protocol_picker"; do
+  set -- $screen_key
+  key "$1"
+  sleep 1
+  same_screen "$2"
+  esc
+  sleep 0.3
+done
+
+key F3
+wait_for "Enter number to dial:"
+type_line 5551234
+wait_for "peer>"
+
+# Colours from the far side come through the ANSI emulator.
+type_line "printf '\\033[31mRED\\033[0m done\\n'"
+wait_for "RED done"
+tmux -L "$sock" capture-pane -p -e | grep -q $'\e\\[[0-9;]*9\\?1m[^\e]*RED' \
+  || fail "RED did not show in red"
+
+# F4 logs the session.
+key F4
+wait_for "Enter Disk Log File name:"
+type_line CAP.TXT
+wait_for "CAPTURE is ON"
+type_line "echo captured-line-one"
+wait_for "captured-line-one" 
+sleep 0.5
+key F4
+wait_for "Close the Disk Log File?"
+key Enter
+wait_for "CAP.TXT closed"
+grep -q "captured-line-one" "$work/local/CAP.TXT" || fail "the capture file lacks the session"
+
+# Zmodem from sz.
+type_line "sz down.bin"
+sleep 0.5
+key PgDn
+wait_for "Pick the Download Protocol"
+key 5
+wait_for "Download complete" 60
+same "$work/peer/down.bin" "$work/local/down.bin" "Zmodem download"
+ready 1
+
+# Names from the peer decide only a base name here, and never one of the
+# practice's files.
+type_line "cd sub && sz -f ../sub/evil.txt; cd .."
+sleep 0.5
+key PgDn
+key 5
+wait_for "Download complete" 60
+same "$work/peer/sub/evil.txt" "$work/local/evil.txt" "a peer name with directories"
+[ -e "$work/sub" ] && fail "a peer name left the download directory"
+ready 3
+type_line "sz PATIENTS.DAT"
+sleep 0.5
+key PgDn
+key 5
+wait_for "Download failed:" 60
+key Enter
+grep -q "the practice's own" "$work/local/PATIENTS.DAT" || fail "PATIENTS.DAT was received over"
+ready 4
+
+# Zmodem to rz.
+type_line "rz -y"
+sleep 0.5
+key PgUp
+wait_for "Pick the Upload Protocol"
+key 5
+wait_for "ENTER FILE TO UPLOAD:"
+type_line up.bin
+wait_for "UPLOAD COMPLETED" 60
+same "$work/local/up.bin" "$work/peer/up.bin" "Zmodem upload"
+ready 2
+
+# Ymodem to rb.
+type_line "rb -y"
+sleep 0.5
+key PgUp
+key 3
+wait_for "ENTER FILE TO UPLOAD:"
+type_line yup.bin
+wait_for "UPLOAD COMPLETED" 60
+same "$work/local/yup.bin" "$work/peer/yup.bin" "Ymodem upload"
+
+# F6 hangs up, and the stand-in sees it.
+key F6
+wait_for "Hangup Modem?"
+key Enter
+for _ in $(seq 100); do grep -q "ATH" "$work/linesim.err" && break; sleep 0.1; done
+grep -q "ATH" "$work/linesim.err" || fail "the modem stand-in saw no hang-up"
+# Keys typed while the modem object waits for its reply would go to the
+# port's abort procedure: wait for the status line to be drawn again.
+sleep 1
+
+# Alt-X leaves with exit code 0 and the terminal as it was.
+key M-x
+wait_for "Return to ZEB v 4.0 for SURE?"
+key y
+wait_for "exit=0"
+wait_for "mode=cooked" 5 || fail "the terminal was not given back in its normal mode"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "zeblink end to end: all passed"
