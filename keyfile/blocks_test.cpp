@@ -1,9 +1,11 @@
 // File blocks: the decisions about failures, damage, locking and heap.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -249,24 +251,36 @@ TEST_F(BlocksTest, NoFreeHandleIsTooManyFilesOnEveryPath) {
   CreateKeyedFile(f, "lower", 21, 1, Keys({{3, 0}}));
   CloseKeyedFile(f);
   ASSERT_TRUE(IsamSuccess);
+  WriteBytes("lower.dia", {0});
   rlimit limit{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
   rlimit few = limit;
   few.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
   std::vector<int> taken;
-  for (int fd; (fd = dup(0)) >= 0;) taken.push_back(fd);
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+  EXPECT_EQ(errno, EMFILE);
   CreateKeyedFile(f, "NEW", 21, 1, Keys({{3, 0}}));
   const int16_t create = IsamError;
   OpenKeyedFile(f, "LOWER");
   const int16_t open_other_case = IsamError;
   OpenKeyedFile(f, "lower");
   const int16_t open = IsamError;
+  // Handles for the data and index files only: the search for a journal
+  // stored under another case must not take it for absent, or the
+  // interrupted operation it holds would never be undone.
+  for (int i = 0; i < 2; ++i) {
+    close(taken.back());
+    taken.pop_back();
+  }
+  OpenKeyedFile(f, "lower");
+  const int16_t open_beside_journal = IsamError;
   for (int fd : taken) close(fd);
   setrlimit(RLIMIT_NOFILE, &limit);
   EXPECT_EQ(create, kErrTooManyFiles);
   EXPECT_EQ(open_other_case, kErrTooManyFiles);
   EXPECT_EQ(open, kErrTooManyFiles);
+  EXPECT_EQ(open_beside_journal, kErrTooManyFiles);
   EXPECT_EQ(f, nullptr);
   EXPECT_FALSE(std::filesystem::exists("NEW.DAT"));
 }

@@ -124,6 +124,38 @@ void ThirtyOneRecordsRemain() {
   EXPECT_THAT(out, HasSubstr("live count     31\n"));
 }
 
+// PAT: 10 generated patients, record 3 given record 2's names.
+void DuplicateName() {
+  Gen("PAT 10 1");
+  std::fstream f("PAT.DAT", std::ios::in | std::ios::out | std::ios::binary);
+  std::string names(48 - 11, '\0');  // the first and the last name
+  f.seekg(2 * 2247 + 11);
+  f.read(names.data(), static_cast<std::streamsize>(names.size()));
+  f.seekp(3 * 2247 + 11);
+  f.write(names.data(), static_cast<std::streamsize>(names.size()));
+}
+
+// The record taken out is whole in the log; the other nine are soundly indexed.
+void DuplicateIsInTheLog() {
+  std::string out;
+  EXPECT_EQ(RunTool("kfutil verify PAT", out), 0) << out;
+  EXPECT_EQ(RunTool("kfutil stat PAT", out), 0) << out;
+  EXPECT_THAT(out, HasSubstr("live count     9\n"));
+  const std::string log = Text("PAT.MSG");
+  const std::string head = " duplicate!\r\nData record - Dump follows\r\n\r\n";
+  ASSERT_THAT(log, HasSubstr(head));
+  EXPECT_EQ(log.size() - log.find(head) - head.size(), 2247u + 2);  // the record and a line end
+}
+
+// After a rebuild that took up an interrupted one: every record, and no save copy.
+void TenRecordsRemain() {
+  std::string out;
+  EXPECT_EQ(RunTool("kfutil verify PAT", out), 0) << out;
+  EXPECT_EQ(RunTool("kfutil stat PAT", out), 0) << out;
+  EXPECT_THAT(out, HasSubstr("live count     10\n"));
+  EXPECT_FALSE(fs::exists("PAT.SAV"));
+}
+
 void None() {}
 
 enum class On { kPipe, kTerminal };  // kTerminal: the message must follow the terminal's restore
@@ -188,9 +220,25 @@ std::vector<Case> Cases() {
        "kfutil rebuild PAT", 1,
        "PAT.DAT and PAT.SAV both exist, and the rebuild would replace PAT.DAT by the records of "
        "PAT.SAV: move one of them aside; nothing was changed\n"},
+      {"rebuild_resumes_from_a_save_copy",
+       [] {
+         Gen("PAT 10 1");
+         fs::rename("PAT.DAT", "PAT.SAV");
+       },
+       "kfutil rebuild PAT", 0, "", On::kPipe, TenRecordsRemain},
+      {"rebuild_beside_an_unfilled_create",
+       [] {
+         Gen("PAT 10 1");
+         fs::rename("PAT.DAT", "PAT.SAV");
+         Write("PAT.DAT", std::string(2247, '\0'));  // a create killed before its header
+       },
+       "kfutil rebuild PAT", 0, "", On::kPipe, TenRecordsRemain},
       {"rebuild_cut_short", CutShortPatients, "kfutil rebuild PAT", 1,
-       "PAT.DAT: its header counted 300 records in use; 31 were found and rebuilt\n", On::kPipe,
+       "PAT.DAT: its header counted 300 records in use; 31 found and rebuilt\n", On::kPipe,
        ThirtyOneRecordsRemain},
+      {"rebuild_duplicate_names", DuplicateName, "kfutil rebuild PAT", 0,
+       "PAT.DAT: 1 record with a duplicate key taken out and written to PAT.MSG\n", On::kPipe,
+       DuplicateIsInTheLog},
       // kfutil verify holds each key against its record.
       {"verify_name_zeroed",
        [] {

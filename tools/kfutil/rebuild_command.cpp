@@ -1,5 +1,6 @@
 #include "tools/kfutil/rebuild_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -40,23 +41,19 @@ bool OpenIfThere(const std::string& name, std::unique_ptr<DosSource>& file, std:
 }
 
 // A data file that an interrupted rebuild leaves beside its save copy: cut
-// off before its header was whole, or marked unclean with no record length
-// yet or the save copy's.
+// off before its header was whole; a header the create has not filled yet
+// (all 0 but the unclean byte, whether or not that was written); or the new
+// file's header, marked unclean, with the save copy's record length.
 bool LeftByARebuild(const DosSource& data, int32_t record_length) {
+  uint8_t header[kfcheck::kDataHeaderBytes];
+  if (!data.ReadAt(0, header)) return true;
+  const uint8_t unclean = header[20];
+  const bool unfilled =
+      std::all_of(header, header + 20, [](uint8_t b) { return b == 0; }) && unclean <= 1;
   kfcheck::FileInfo info;
   std::vector<std::string> ignored;
   kfcheck::ReadInfo({&data, nullptr, nullptr}, info, ignored);
-  return data.Size() < kfcheck::kDataHeaderBytes ||
-         (info.unclean == 1 && (info.record_length == 0 || info.record_length == record_length));
-}
-
-std::string Lengths(const std::vector<int>& lengths) {
-  std::string text;
-  for (size_t i = 0; i < lengths.size(); ++i) {
-    if (i > 0) text += i + 1 == lengths.size() ? " and " : ", ";
-    text += std::to_string(lengths[i]);
-  }
-  return text;
+  return unfilled || (unclean == 1 && info.record_length == record_length);
 }
 
 bool Judge(const KeyedFileNames& names, Source& source, std::string& refusal) {
@@ -87,8 +84,8 @@ bool Judge(const KeyedFileNames& names, Source& source, std::string& refusal) {
     refusal = source.name + ": record length " + std::to_string(info.record_length) + " and " +
               std::to_string(info.key_count) + " keys" +
               (lengths.empty() ? ""
-                               : " of lengths " + Lengths(lengths) + " (from " + names.index +
-                                     ", which may be removed if it is damaged)") +
+                               : " of lengths " + kfcheck::ListOfLengths(lengths) + " (from " +
+                                     names.index + ", which may be removed if it is damaged)") +
               " is no layout kfutil can rebuild (" + kfcheck::DescribeKeyLayouts() + ")";
     return false;
   }
@@ -122,6 +119,11 @@ struct ProgressLine {
                  count, written);
   }
 };
+
+// "1 record", "2 records".
+std::string Records(int64_t n) {
+  return std::to_string(n) + (n == 1 ? " record" : " records");
+}
 
 // The records in use of the rebuilt file, as its header counts them.
 int64_t LiveRecords(const char* name) {
@@ -183,12 +185,12 @@ int RebuildCommand(const char* name) {
   }
   const int64_t recovered = LiveRecords(name);
   if (copied > recovered) {
-    std::printf("%s: %ld records with a duplicate key were taken out and written to %s\n",
-                names.data.c_str(), static_cast<long>(copied - recovered), names.log.c_str());
+    std::printf("%s: %s with a duplicate key taken out and written to %s\n", names.data.c_str(),
+                Records(copied - recovered).c_str(), names.log.c_str());
   }
   if (copied >= source.counted) return 0;
-  std::printf("%s: its header counted %ld records in use; %ld were found and rebuilt%s\n",
-              source.name.c_str(), static_cast<long>(source.counted), static_cast<long>(copied),
+  std::printf("%s: its header counted %s in use; %ld found and rebuilt%s\n", source.name.c_str(),
+              Records(source.counted).c_str(), static_cast<long>(copied),
               source.clean ? "" : " (it was not closed cleanly, so its header may be out of date)");
   return source.clean ? 1 : 0;
 }

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The clinical note keeper on a real terminal: zeb4 runs in a tmux pane of
+# 80 x 25; from the main menu the notes item opens a patient's notes file,
+# a note is typed with the stamp through the keys terminals like to keep for
+# themselves (Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-\), saved and left; the file
+# must hold the expected bytes, and the second save must keep the first
+# text as NAME.BAK. Every wait is bounded.
+#   notes_tmux_test.sh PATH/TO/zeb4
+set -u
+zeb4=$(readlink -f "$1")
+work=$(mktemp -d)
+mkdir "$work/practice"
+sock="notes-$$"
+failures=0
+trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+screen() { tmux -u -L "$sock" capture-pane -p; }
+wait_for() {  # wait_for TEXT [SECONDS]
+  for _ in $(seq $((${2:-20} * 10))); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed \"$1\""
+  screen | sed 's/^/  | /'
+  return 1
+}
+key() { tmux -L "$sock" send-keys "$@"; }
+
+start() {
+  rm -f "$work/rc"
+  tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \
+    "env -u COMSPEC '$zeb4'; echo \$? >'$work/rc'; sleep 60"
+  wait_for "Accounting Communications  Notes  Patients PRinting" 60
+}
+quit() {  # Exit > Return to Exit, and the session with it
+  key Escape
+  sleep 0.3
+  key x
+  wait_for "Return to Exit"
+  key Enter
+  for _ in $(seq 100); do [ -f "$work/rc" ] && break; sleep 0.1; done
+  [ "$(cat "$work/rc" 2>/dev/null)" = 0 ] || fail "zeb4 did not end with 0"
+  tmux -L "$sock" kill-server 2>/dev/null
+}
+open_notes() {
+  key n
+  wait_for "Patient Case Notes"
+  key Enter
+  wait_for "File:"
+  key -l "smith.txt"
+  key Enter
+  wait_for "SMITH.TXT     Line: 1"
+}
+
+start
+open_notes
+# Typed text, a word moved with Ctrl-S (left) and the stamp (F4).
+key -l "Seen today"
+key C-s C-s C-s C-s C-s
+key -l "was "
+wait_for "Seen was today"
+key C-q C-d  # line end
+key Enter
+key F4
+wait_for "Clinical Note Entered:"
+# Ctrl-Z scrolls and Ctrl-\ (Ctrl-Break) is a key here: ZEB4 stays.
+key C-z 'C-\'
+key C-k
+wait_for "^K"
+key C-x
+wait_for "Accounting Communications  Notes  Patients PRinting"
+quit
+
+file="$work/practice/SMITH.TXT"
+if ! head -c 16 "$file" | grep -qF "Seen was today"$'\r'; then
+  fail "the saved note begins $(head -c 20 "$file" | od -c | head -2)"
+fi
+stamp=$(tail -c +17 "$file" | head -c 56)
+echo "$stamp" | grep -Eq '^[A-Z]{3} [0-9]{2}, [0-9]{4} - Clinical Note Entered: [A-Z]{3} at [0-9]{2}:[0-9]{2}:[0-9]{2} [ap]m$' \
+  || fail "the stamp reads \"$stamp\""
+[ "$(tail -c 1 "$file" | od -An -tx1 | tr -d ' ')" = 1a ] || fail "the file does not end with ^Z"
+[ "$(stat -c %a "$file")" = 600 ] || fail "a new notes file is not owner-only"
+first=$(od -An -tx1 "$file")
+
+# The second session: the first text becomes SMITH.BAK.
+start
+open_notes
+key -l "x"
+key Escape
+sleep 0.2
+wait_for "File modified. Save it?"
+key y
+wait_for "Accounting Communications  Notes  Patients PRinting"
+quit
+[ "$(od -An -tx1 "$work/practice/SMITH.BAK")" = "$first" ] || fail "SMITH.BAK is not the first text"
+head -c 1 "$file" | grep -qF x || fail "the second save is not in SMITH.TXT"
+
+[ "$failures" = 0 ] && echo "notes tmux check passed"
+exit $((failures > 0))
