@@ -63,22 +63,60 @@ void SetKeyReposition(FileBlock* block, int16_t key);
 void ClearKeyReposition(FileBlock* block, int16_t key);
 void GetKeyReposition(FileBlock* block, int16_t key, bool& flag);
 
-// Blocks.
+// Blocks. The caller's handle is set by a successful create or open and is
+// nullptr after a close and after a failed create or open.
+//
+// Creates NAME.DAT, and NAME.IX when there are keys (else removes it), over
+// any files of those names, owner-only (0600), removes a NAME.DIA left
+// there, and opens the block in normal mode. 10020 record length below 21,
+// 10050 key count outside 0..100, 10055 a key length outside 1..30 (nothing
+// is left on disk), 10040 and 10090 no heap, 10330 another opener holds the
+// file, 9900 a missing folder, 9901 no file handle free.
 void CreateKeyedFile(FileBlock*& block, std::string_view name, int32_t record_length,
                      int16_t key_count, const KeyDefinitions& definitions);
+// Opens in normal mode; a NAME.DIA left by an interrupted save-mode
+// operation is replayed (which undoes that operation) and removed. 9903 no
+// NAME.DAT; 10010 a file left unclean or damaged, or no NAME.IX (the caller
+// offers the rebuild); 10011 the handle names an open block; 10060 and 10120
+// a key count or page size the format has not; 10180 a journal that cannot
+// be replayed; 10330 another opener holds the file; 9901 no file handle free.
 void OpenKeyedFile(FileBlock*& block, std::string_view name);
+// Opens in save mode: each record and key operation is whole or undone
+// (10001..10004) through NAME.DIA, which stays open. Otherwise as
+// OpenKeyedFile.
 void OpenKeyedFileJournaled(FileBlock*& block, std::string_view name);
+// Writes back and closes; the handle becomes nullptr. 10080 the handle names
+// no open block; 10110 the drive is not ready (the block stays open for a
+// retry); 10160 a step failed, or damage was found while the block was open:
+// the file is then left unclean, so that its next open gives 10010.
 void CloseKeyedFile(FileBlock*& block);
+// Closes every open block, in opening order; the first failure is reported.
 void CloseAllKeyedFiles();
+// Removes NAME.DAT, NAME.IX and NAME.DIA; 9903 when NAME.DAT is missing.
 void EraseKeyedFile(std::string_view name);
 
-// Records. A buffer shorter than the block's record length is refused (10070
+// Records. Record n lies at n times the record length; record 0 holds the
+// header. A buffer shorter than the block's record length is refused (10070
 // for a read, 10075 for a write) before anything is read or written.
+//
+// Writes a new record: its number, given back in ref, is the last one
+// removed, or else the one after the highest given out. A failure leaves ref
+// as it was; a new number whose write fails (a full disk: 10075) is given
+// back. In save mode a failure is undone whole and reported as 10001.
 void InsertRecord(FileBlock* block, RecordRef& ref, std::span<const uint8_t> buffer);
+// Reads record ref (record 0: the header record); 10070 past the end of the
+// file. The two are the same operation.
 void ReadRecord(FileBlock* block, RecordRef ref, std::span<uint8_t> buffer);
 void ReadRecordDirect(FileBlock* block, RecordRef ref, std::span<uint8_t> buffer);
+// Overwrites record ref; 10130 for a number outside 1..records given out.
 void WriteRecord(FileBlock* block, RecordRef ref, std::span<const uint8_t> buffer);
+// Puts record ref on the free chain: its first four bytes take the chain's
+// link, so that it reads as deleted; the rest keeps its content until the
+// number is given out again. 10135 for a number outside 1..records given out
+// or a record already removed. In save mode a failure is undone whole and
+// reported as 10002.
 void RemoveRecord(FileBlock* block, RecordRef ref);
+// Records in use, and records on the free chain, as they stand in memory.
 int32_t LiveRecordCount(FileBlock* block);
 int32_t FreeRecordCount(FileBlock* block);
 

@@ -1,12 +1,16 @@
 #include "shell/entry_points.h"
 
+#include "shell/swap_executor.h"
+
 namespace shell {
 namespace {
 
 void NotYetBuilt() {}
 
-int NotYetSwapped(std::string_view, bool, std::string_view) {
-  return 0;
+// The terminal program runs with no routine of the caller's around it.
+int RunSwappedPlain(std::string_view command, bool via_command_processor,
+                    std::string_view swap_name) {
+  return RunSwapped(command, via_command_processor, nullptr, swap_name);
 }
 
 }  // namespace
@@ -23,8 +27,8 @@ ModuleEntries Modules = {
     .PrintIntakeForm = NotYetBuilt,
     .PrintReleaseForm = NotYetBuilt,
     .RunNoteKeeper = NotYetBuilt,
-    .SwapUnitInit = NotYetBuilt,
-    .RunSwapped = NotYetSwapped,
+    .SwapUnitInit = SwapUnitInit,
+    .RunSwapped = RunSwappedPlain,
 };
 
 }  // namespace shell

@@ -3,10 +3,10 @@
 // note keeper and the swap executor.
 //
 // The shell reaches them only through `Modules`. Each starts bound to a
-// routine that does nothing (the swap executor's reports that the program
-// was started), so that a menu item whose module is not there yet accepts
-// the selection and the menu comes back. A module's own work binds its real
-// routine here at start-up.
+// routine that does nothing, so that a menu item whose module is not there
+// yet accepts the selection and the menu comes back. A module's own work
+// binds its real routine here at start-up; the swap executor, part of the
+// shell, is bound from the start.
 #pragma once
 
 #include <string_view>

@@ -79,11 +79,19 @@ void TransferStatusWindow::Show(serial::Transfer& t, bool starting, bool ending)
     DrawLineSettings();
   }
   if (!window_) return;
-  DrawValues(t);
+  if (starting || ending || Due(t)) DrawValues(t);
   if (ending) {
     ClosePopup(window_);
     window_ = nullptr;
   }
+}
+
+bool TransferStatusWindow::Due(serial::Transfer& t) {
+  const int64_t step = std::max<int64_t>(t.file_size() / 200, 1);
+  return t.file_name() != drawn_.file || t.total_errors() != drawn_.errors ||
+         t.status_code() != drawn_.status || t.bytes_done() < drawn_.bytes ||
+         t.bytes_done() - drawn_.bytes >= step ||
+         std::chrono::steady_clock::now() - drawn_.at >= std::chrono::milliseconds(250);
 }
 
 void TransferStatusWindow::DrawLabels() {
@@ -131,6 +139,8 @@ void TransferStatusWindow::DrawLineSettings() {
 }
 
 void TransferStatusWindow::DrawValues(serial::Transfer& t) {
+  drawn_ = Drawn{t.file_name(), t.bytes_done(), t.total_errors(), t.status_code(),
+                 std::chrono::steady_clock::now()};
   const int64_t size = t.file_size();
   const int64_t remaining = t.bytes_remaining();
   const uint32_t block = t.block_size();

@@ -3,7 +3,9 @@
 // transfer's status procedure.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 
 #include "platform/serial/serial_port.h"
 #include "platform/serial/transfer.h"
@@ -35,11 +37,23 @@ class TransferStatusWindow {
   void DrawLabels();
   void DrawLineSettings();
   void DrawValues(serial::Transfer& t);
+  // Whether the fields changed enough since the last drawing to be drawn
+  // again: the screen is drawn a few times a second at most, not after
+  // every block of a fast line.
+  bool Due(serial::Transfer& t);
 
   serial::SerialPort& port_;
   uint32_t connect_speed_;
   TransferDirection direction_;
   PopupWindow* window_ = nullptr;
+
+  struct Drawn {
+    std::string file;
+    int64_t bytes = -1;
+    uint32_t errors = 0;
+    int status = 0;
+    std::chrono::steady_clock::time_point at;
+  } drawn_;
 };
 
 }  // namespace terminal

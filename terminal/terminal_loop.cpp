@@ -13,7 +13,7 @@ constexpr pc::Rect kTerminalArea{2, 1, 22, 80};
 // Received bytes shown before the keyboard is looked at again: enough to
 // keep up with a flood from the line, few enough that a key is never
 // noticeably late.
-constexpr int kReceiveBatch = 512;
+constexpr size_t kReceiveBatch = 512;
 constexpr int kIdleMs = 20;
 
 constexpr const char* kHelpLines[] = {
@@ -125,10 +125,12 @@ void RunTerminal(Session& s) {
 
 bool ShowReceived(Session& s) {
   if (!s.options.ansi) s.ansi->SetAttr(RoleAttr(kRoleBackground));
-  int n = 0;
-  uint8_t byte = 0;
-  while (n < kReceiveBatch && s.port.CharReady() && s.port.GetChar(byte)) {
-    ++n;
+  // What the port already holds is taken at once, without a system call
+  // per byte.
+  uint8_t bytes[kReceiveBatch];
+  size_t n = s.port.ReadSome(bytes, sizeof bytes, 0);
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t byte = bytes[i];
     if (s.options.ansi) {
       s.ansi->Feed(byte);
     } else {

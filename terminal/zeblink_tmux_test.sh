@@ -40,11 +40,21 @@ esc() { key Escape; sleep 0.2; }
 # The far shell is back at its prompt: its output (not the echo of the
 # command line) shows the marker.
 ready() { type_line "echo ready-\$(($1 * 1000))"; wait_for "ready-$(($1 * 1000))"; }
+goldens=$(dirname "$(readlink -f "$0")")/../tests/golden/terminal
+# The pane against the glyphs of a golden screen of the headless tests.
+same_screen() {
+  diff <(head -25 "$goldens/$1.txt" | sed 's/ *$//') <(screen | sed 's/ *$//') >/dev/null \
+    || { fail "the pane differs from the golden screen $1"; screen | sed 's/^/  | /'; }
+}
 same() { cmp -s "$1" "$2" || fail "$3: $1 and $2 differ"; }
 
 head -c 300000 /dev/urandom > "$work/peer/down.bin"
 head -c 200000 /dev/urandom > "$work/local/up.bin"
 head -c 50000 /dev/urandom > "$work/local/yup.bin"
+mkdir "$work/peer/sub"
+echo "from the peer" > "$work/peer/sub/evil.txt"
+echo "the practice's own" > "$work/local/PATIENTS.DAT"
+echo "the peer's version" > "$work/peer/PATIENTS.DAT"
 
 # The far shell: a cooked tty (Enter ends a line), its prompt on the line.
 "$bin/linesim" -v --modem --timeout 300 \
@@ -59,6 +69,15 @@ tmux -L "$sock" new-session -d -x 80 -y 25 \
   "cd $work/local && ZEB_COM2=$dev $bin/zeblink; echo \"exit=\$?\"; stty -a | grep -q ' icanon' && echo mode=cooked; sleep 60" 
 wait_for "COM2 Open at 1200 N 8 1 DTR = On  RTS = On  ANSI is ON"
 wait_for "F1 Help"
+same_screen main
+for screen_key in "F1 help" "F2 port_parameters" "F5 options" "PPage protocol_picker"; do
+  set -- $screen_key
+  key "$1"
+  sleep 1
+  same_screen "$2"
+  esc
+  sleep 0.3
+done
 
 key F3
 wait_for "Enter number to dial:"
@@ -94,6 +113,25 @@ key 5
 wait_for "Download complete" 60
 same "$work/peer/down.bin" "$work/local/down.bin" "Zmodem download"
 ready 1
+
+# Names from the peer decide only a base name here, and never one of the
+# practice's files.
+type_line "cd sub && sz -f ../sub/evil.txt; cd .."
+sleep 0.5
+key PgDn
+key 5
+wait_for "Download complete" 60
+same "$work/peer/sub/evil.txt" "$work/local/evil.txt" "a peer name with directories"
+[ -e "$work/sub" ] && fail "a peer name left the download directory"
+ready 3
+type_line "sz PATIENTS.DAT"
+sleep 0.5
+key PgDn
+key 5
+wait_for "Download failed:" 60
+key Enter
+grep -q "the practice's own" "$work/local/PATIENTS.DAT" || fail "PATIENTS.DAT was received over"
+ready 4
 
 # Zmodem to rz.
 type_line "rz -y"

@@ -36,6 +36,12 @@ esc() { key Escape; sleep 0.2; }
 # A left click at screen row ROW, column COL, as an xterm reports it (SGR).
 click() { key -l $'\e[<0;'"$2;$1M"$'\e[<0;'"$2;$1m"; }
 
+# A bad setting stops the program before it starts, with what it allows.
+out=$(cd "$work/practice" && ZEB_PRACTICE="$work/practice" ZEB_VIDEO=9 "$zeb4" 2>&1 </dev/null)
+rc=$?
+[ "$rc" = 1 ] && grep -qF "Bad setting ZEB_VIDEO=9: the video mode is 3" <<<"$out" ||
+  fail "ZEB_VIDEO=9 gave exit code $rc and: $out"
+
 # COMSPEC is left unset, so "Drop to DOS" starts /bin/sh (whose prompt goes
 # to standard error, which therefore stays on the pane).
 tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \

@@ -16,11 +16,17 @@ const std::vector<KeyLayout>& Table() {
 }  // namespace
 
 std::string KeyLayout::Describe() const {
-  std::string text = std::string(name) + ": record length " + std::to_string(record_length) + ", " +
-                     std::to_string(keys.size()) + " keys of lengths ";
-  for (size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0) text += i + 1 == keys.size() ? " and " : ", ";
-    text += std::to_string(keys[i].length);
+  std::vector<int> lengths;
+  for (const KeyShape& key : keys) lengths.push_back(key.length);
+  return std::string(name) + ": record length " + std::to_string(record_length) + ", " +
+         std::to_string(keys.size()) + " keys of lengths " + ListOfLengths(lengths);
+}
+
+std::string ListOfLengths(std::span<const int> lengths) {
+  std::string text;
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    if (i > 0) text += i + 1 == lengths.size() ? " and " : ", ";
+    text += std::to_string(lengths[i]);
   }
   return text;
 }

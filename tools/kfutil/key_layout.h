@@ -39,6 +39,9 @@ struct KeyLayout {
   std::string Describe() const;
 };
 
+// Key lengths for messages: "30", "30 and 2", "30, 2 and 4".
+std::string ListOfLengths(std::span<const int> lengths);
+
 // Every layout described ("gen: record length ...; ..."), for messages.
 std::string DescribeKeyLayouts();
 

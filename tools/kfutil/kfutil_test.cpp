@@ -5,11 +5,15 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/pc/dos_test_dir.h"
 #include "tools/kfutil/gen.h"
+#include "tools/kfutil/key_layout.h"
+#include "tools/kfutil/kfcheck.h"
 
 namespace {
 
@@ -84,6 +88,49 @@ TEST_F(KfutilTest, VerifyNamesWhatIsWrong) {
   EXPECT_THAT(out, HasSubstr("the data file is 24717 bytes, shorter than its 12 records of 2247"));
   EXPECT_EQ(Run("verify NOSUCH", out), 1);
   EXPECT_EQ(out, "NOSUCH.DAT: cannot open: DOS error 2 (file not found)\n");
+}
+
+// 200 damaged copies of a generated file, each with one key of key 1 that no
+// longer matches its record: a byte of the key changed in its index page, or
+// the record's last name emptied. Each is reported; the tree stays well
+// formed in most of them, so only the key check can tell.
+TEST_F(KfutilTest, VerifyFindsEveryKeyThatNoLongerMatchesItsRecord) {
+  constexpr int kPatients = 200;
+  std::string failure;
+  ASSERT_TRUE(kfutil::GeneratePatients("PAT", kPatients, 9, failure)) << failure;
+  const std::string data = HostText("PAT.DAT"), index = HostText("PAT.IX");
+  const auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  kfcheck::FileInfo info;
+  std::vector<std::string> problems;
+  {
+    kfcheck::MemorySource d(bytes(data)), x(bytes(index));
+    ASSERT_TRUE(kfcheck::ReadInfo({&d, &x, nullptr}, info, problems));
+  }
+  kfcheck::VerifyOptions options;
+  options.layout = kfcheck::LayoutOfFile(info);
+  ASSERT_NE(options.layout, nullptr);
+
+  kfutil::PatientMaker maker(9);
+  std::vector<kfutil::Patient> patients;
+  for (int i = 0; i < kPatients; ++i) patients.push_back(maker.Next());
+  std::mt19937 random(200);
+  int tree_sound = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::string d = data, x = index;
+    const kfutil::Patient& p = patients[random() % kPatients];
+    if (round % 2 == 0) {
+      const size_t at = x.find(p.name_key);  // each name is in the index once
+      ASSERT_NE(at, std::string::npos);
+      x[at + random() % p.name_key.size()] ^= static_cast<char>(1 + random() % 255);
+    } else {
+      d[p.number * kfutil::kPatientRecordLength + kfutil::kLastNameOffset] = 0;
+    }
+    kfcheck::MemorySource ds(bytes(d)), xs(bytes(x));
+    EXPECT_THAT(kfcheck::Verify({&ds, &xs, nullptr}, options), ::testing::Not(::testing::IsEmpty()))
+        << "round " << round << ", patient " << p.number;
+    tree_sound += kfcheck::Verify({&ds, &xs, nullptr}).empty();
+  }
+  RecordProperty("sound_without_the_key_check", tree_sound);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/kfutil/rebuild_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -40,23 +41,19 @@ bool OpenIfThere(const std::string& name, std::unique_ptr<DosSource>& file, std:
 }
 
 // A data file that an interrupted rebuild leaves beside its save copy: cut
-// off before its header was whole, or marked unclean with no record length
-// yet or the save copy's.
+// off before its header was whole; a header the create has not filled yet
+// (all 0 but the unclean byte, whether or not that was written); or the new
+// file's header, marked unclean, with the save copy's record length.
 bool LeftByARebuild(const DosSource& data, int32_t record_length) {
+  uint8_t header[kfcheck::kDataHeaderBytes];
+  if (!data.ReadAt(0, header)) return true;
+  const uint8_t unclean = header[20];
+  const bool unfilled =
+      std::all_of(header, header + 20, [](uint8_t b) { return b == 0; }) && unclean <= 1;
   kfcheck::FileInfo info;
   std::vector<std::string> ignored;
   kfcheck::ReadInfo({&data, nullptr, nullptr}, info, ignored);
-  return data.Size() < kfcheck::kDataHeaderBytes ||
-         (info.unclean == 1 && (info.record_length == 0 || info.record_length == record_length));
-}
-
-std::string Lengths(const std::vector<int>& lengths) {
-  std::string text;
-  for (size_t i = 0; i < lengths.size(); ++i) {
-    if (i > 0) text += i + 1 == lengths.size() ? " and " : ", ";
-    text += std::to_string(lengths[i]);
-  }
-  return text;
+  return unfilled || (unclean == 1 && info.record_length == record_length);
 }
 
 bool Judge(const KeyedFileNames& names, Source& source, std::string& refusal) {
@@ -87,8 +84,8 @@ bool Judge(const KeyedFileNames& names, Source& source, std::string& refusal) {
     refusal = source.name + ": record length " + std::to_string(info.record_length) + " and " +
               std::to_string(info.key_count) + " keys" +
               (lengths.empty() ? ""
-                               : " of lengths " + Lengths(lengths) + " (from " + names.index +
-                                     ", which may be removed if it is damaged)") +
+                               : " of lengths " + kfcheck::ListOfLengths(lengths) + " (from " +
+                                     names.index + ", which may be removed if it is damaged)") +
               " is no layout kfutil can rebuild (" + kfcheck::DescribeKeyLayouts() + ")";
     return false;
   }
