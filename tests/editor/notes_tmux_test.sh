@@ -28,10 +28,24 @@ wait_for() {  # wait_for TEXT [SECONDS]
 key() { tmux -L "$sock" send-keys "$@"; }
 
 start() {
-  rm -f "$work/rc"
+  rm -f "$work/rc" "$work/practice/PROVIDER."*
   tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \
     "env -u COMSPEC '$zeb4'; echo \$? >'$work/rc'; sleep 60"
-  wait_for "Accounting Communications  Notes  Patients PRinting" 60
+  # Each start is a practice's first: provider 3 signs on and adds no
+  # therapist, which leads to the menu.
+  wait_for "Enter Provider #:" 60
+  key 3
+  wait_for "Create New Data File? (Y/N)"
+  key y
+  wait_for "First Step in Adding a New Therapist Record."
+  key Space
+  wait_for "<Esc> ends entry"
+  key Escape
+  wait_for "A name MUST be entered"
+  key y
+  wait_for "There are no records. Add one? (Y/N)"
+  key n
+  wait_for "Accounting Communications  Notes  Patients PRinting"
 }
 quit() {  # Exit > Return to Exit, and the session with it
   key Escape

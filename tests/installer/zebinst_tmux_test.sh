@@ -67,6 +67,19 @@ done
 mkdir "$target/ZEB/practice"
 tmux -u -L "$sock" -f /dev/null new-session -d -s zeb4 -x 80 -y 25 -c "$target/ZEB/practice" \
   "'$target/ZEB/zeb4'; echo \$? >'$work/rc.zeb4'; sleep 60"
+# The practice's first user signs on as provider 3 and adds no therapist.
+wait_for zeb4 "Enter Provider #:"
+key zeb4 3
+wait_for zeb4 "Create New Data File? (Y/N)"
+key zeb4 y
+wait_for zeb4 "First Step in Adding a New Therapist Record."
+key zeb4 Space
+wait_for zeb4 "<Esc> ends entry"
+key zeb4 Escape
+wait_for zeb4 "A name MUST be entered"
+key zeb4 y
+wait_for zeb4 "There are no records. Add one? (Y/N)"
+key zeb4 n
 wait_for zeb4 "Accounting Communications  Notes  Patients PRinting Therapists Utils Exit"
 key zeb4 Escape
 sleep 0.2
