@@ -1,6 +1,7 @@
 #include "tools/kfutil/key_layout.h"
 
 #include "tools/kfutil/gen_layout.h"
+#include "tools/kfutil/practice_layouts.h"
 
 namespace kfcheck {
 namespace {
@@ -8,7 +9,12 @@ namespace {
 // Every layout known; a new one is one more entry here.
 const std::vector<KeyLayout>& Table() {
   static const std::vector<KeyLayout> layouts = {
+      // PATIENTS comes before gen, whose files have its shape: their names
+      // are upper-case letters without trailing blanks, so they hold its
+      // keys too.
+      {"patients", kfutil::kPatientRecordLength, {{30, false}, {2, true}}, kfutil::PatientsKey},
       {"gen", kfutil::kPatientRecordLength, {{30, false}, {2, true}}, kfutil::GenKey},
+      {"provider", kfutil::kProviderRecordLength, {{30, false}, {2, false}}, kfutil::ProviderKey},
   };
   return layouts;
 }
