@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "keyfile/status.h"
 #include "patients/patient_database.h"
 #include "patients/patient_file.h"
+#include "patients/patient_list_position.h"
 #include "patients/practice_state.h"
 #include "platform/pc/headless.h"
 #include "platform/pc/keyboard.h"
@@ -131,6 +133,10 @@ TEST_F(PatientListBenchmark, StepsOfTheListByPracticeSize) {
     const size_t typed = sought.substr(0, 3).size();
     std::printf("%9d %9.1f %9.2f %9.2f %9.2f %9.2f %9.2f\n", size, make_s, Ms(start, r[0]),
                 Ms(r[0], r[1]), Ms(r[1], r[2]), Ms(r[2], r[3]), Ms(r[4 + typed], r[5 + typed]));
+    // The search found the name: the list stands on it.
+    std::string prefix = sought.substr(0, 3);
+    for (char& c : prefix) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(PatientListKey.view().starts_with(prefix)) << PatientListKey.str();
     keyfile::InitKeyedFiles(false);
     keyfile::ReserveBufferPages(5000);
   }
