@@ -32,9 +32,9 @@ TEST_F(BlocksTest, AChangeThatFailsHalfWayLeavesTheFileUnclean) {
   CreateKeyedFile(f, "D", 21, 1, Keys({{3, 0}}));
   for (int n = 1; n <= 62; ++n) InsertKey(f, 1, n, K(n));
   // The 63rd key splits the root leaf into a new page and then needs a new
-  // root: its row cannot be written (calls: seek, write of the leaf's row,
-  // seek, write of the root's row).
-  pc::ArmDosFault(4, pc::DosFault::kShortWrite);
+  // root: its row cannot be written (calls: write of the leaf's row, write
+  // of the root's row).
+  pc::ArmDosFault(2, pc::DosFault::kShortWrite);
   InsertKey(f, 1, 63, K(63));
   EXPECT_EQ(IsamError, kErrShortWrite);
   // A refused insert afterwards changes nothing, but the block stays damaged.
@@ -56,8 +56,8 @@ TEST_F(BlocksTest, TheUncleanMarkAndTheCleanHeaderAreOrdered) {
   CreateKeyedFile(f, "Q", 21, 1, Keys({{3, 0}}));
   CloseKeyedFile(f);
   OpenKeyedFile(f, "Q");
-  // The first change: seek and write of byte 20 (calls 1, 2), its commit (3).
-  pc::ArmDosFault(3, pc::DosFault::kIoError);
+  // The first change: the write of byte 20 (call 1), its commit (2).
+  pc::ArmDosFault(2, pc::DosFault::kIoError);
   RecordRef ref = 0;
   InsertRecord(f, ref, Record(21, ""));
   EXPECT_EQ(IsamError, kErrDos);
