@@ -435,6 +435,34 @@ TEST_F(BlocksTest, DamagedFilesAreRefused) {
   }
 }
 
+// A page is checked when it is first read; once the engine has written it,
+// it is checked again when it is read back.
+TEST_F(BlocksTest, APageWrittenIsCheckedAgainWhenReadBack) {
+  Reserve(8);
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "W", 24, 1, Keys({{3, 0}}));
+  for (int n = 1; n <= 400; ++n) InsertKey(f, 1, n, K(n));
+  CloseKeyedFile(f);
+  OpenKeyedFile(f, "W");
+  InsertKey(f, 1, 999, "000");  // reads and checks the root and the first leaf, changes the leaf
+  ASSERT_TRUE(IsamSuccess);
+  ResetKeyCursor(f, 1);
+  RecordRef ref = 0;
+  KeyString value;
+  do StepToNextKey(f, 1, ref, value);  // more leaves than buffers: the first leaf is written
+  while (IsamSuccess);
+  ASSERT_EQ(IsamError, kErrNoNextKey);
+  // Every page but the root is damaged behind the engine's back.
+  std::vector<uint8_t> ix = FileBytes("W.IX");
+  const int32_t row = 750, root = GetI32(ix.data() + 16), pages = GetI32(ix.data() + 8);
+  for (int32_t p = 1; p <= pages; ++p) {
+    if (p != root) PutI16(ix.data() + p * row, 63);
+  }
+  WriteBytes("W.IX", ix);
+  EXPECT_FALSE(HasKeyAndRef(f, 1, 999, "000"));
+  EXPECT_EQ(IsamError, kErrDamaged);
+}
+
 TEST_F(BlocksTest, TooLittleHeap) {
   pc::Heap& heap = pc::DosHeap();
   // Leaves a largest free block of `bytes` and nothing else.
