@@ -407,7 +407,10 @@ uint16_t DosTruncate(int handle) {
 
 uint16_t DosCommit(int handle) {
   if (uint16_t injected = InjectedDosError()) return injected;
-  if (fsync(handle) != 0) return FailNow();
+  // fdatasync puts the data and every change of the size on the disk, as
+  // fsync does; only the times may follow later, and nothing reads them back
+  // to find its data.
+  if (fdatasync(handle) != 0) return FailNow();
   return kDosOk;
 }
 

@@ -118,7 +118,7 @@ uint16_t DosSeek(int handle, int32_t offset, uint8_t origin, uint32_t& position)
 // Cuts (or extends) the file at the current position.
 uint16_t DosTruncate(int handle);
 
-// Writes the file's data and size to the disk (fsync). A failure is final:
+// Writes the file's data and size to the disk (fdatasync). A failure is final:
 // the kernel may have dropped the unwritten pages, so do not retry.
 uint16_t DosCommit(int handle);
 
