@@ -44,9 +44,18 @@ rc=$?
 
 # COMSPEC is left unset, so "Drop to DOS" starts /bin/sh (whose prompt goes
 # to standard error, which therefore stays on the pane).
-tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \
-  "stty -g >'$work/before'; env -u COMSPEC PS1= ZEB_PRACTICE='$work/practice' '$zeb4';
-   echo \$? >'$work/rc'; stty -g >'$work/after'; sleep 60"
+# The tmux server outlives this script when a timeout kills it: it must not
+# take along any descriptor beyond the standard three, such as a lock that
+# the caller holds while the tests run.
+(
+  for fd in /proc/self/fd/*; do
+    fd=${fd##*/}
+    [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+  done
+  exec tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \
+    "stty -g >'$work/before'; env -u COMSPEC PS1= ZEB_PRACTICE='$work/practice' '$zeb4';
+     echo \$? >'$work/rc'; stty -g >'$work/after'; sleep 60"
+)
 
 # The menu screen: the bar and the help line of the highlighted item. The run
 # command checks the build first, hence the longer wait.
