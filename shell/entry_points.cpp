@@ -1,30 +1,37 @@
 #include "shell/entry_points.h"
 
+#include "patients/patient_database.h"
+#include "patients/sign_on.h"
+#include "patients/therapist_menu.h"
+#include "shell/swap_executor.h"
+
 namespace shell {
 namespace {
 
 void NotYetBuilt() {}
 
-int NotYetSwapped(std::string_view, bool, std::string_view) {
-  return 0;
+// The terminal program runs with no routine of the caller's around it.
+int RunSwappedPlain(std::string_view command, bool via_command_processor,
+                    std::string_view swap_name) {
+  return RunSwapped(command, via_command_processor, nullptr, swap_name);
 }
 
 }  // namespace
 
 ModuleEntries Modules = {
-    .SignOnInit = NotYetBuilt,
-    .EnsureArchiveFile = NotYetBuilt,
-    .SetTodayStrings = NotYetBuilt,
-    .FirstUserSignOn = NotYetBuilt,
-    .ProviderSignOn = NotYetBuilt,
-    .TherapistSignOn = NotYetBuilt,
-    .TherapistMenu = NotYetBuilt,
-    .PatientDatabase = NotYetBuilt,
+    .SignOnInit = patients::SignOnUnitInit,
+    .EnsureArchiveFile = patients::EnsureArchiveFile,
+    .SetTodayStrings = patients::SetTodayStrings,
+    .FirstUserSignOn = patients::FirstUserSignOn,
+    .ProviderSignOn = patients::ProviderSignOn,
+    .TherapistSignOn = patients::TherapistSignOn,
+    .TherapistMenu = patients::TherapistMenu,
+    .PatientDatabase = patients::PatientDatabase,
     .PrintIntakeForm = NotYetBuilt,
     .PrintReleaseForm = NotYetBuilt,
     .RunNoteKeeper = NotYetBuilt,
-    .SwapUnitInit = NotYetBuilt,
-    .RunSwapped = NotYetSwapped,
+    .SwapUnitInit = SwapUnitInit,
+    .RunSwapped = RunSwappedPlain,
 };
 
 }  // namespace shell

@@ -9,6 +9,9 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <iterator>
+#include <memory>
+#include <optional>
 
 #include "platform/pc/backend.h"
 #include "platform/pc/dos_error.h"
@@ -24,14 +27,42 @@ std::string_view TrimLeft(std::string_view s) {
   return s;
 }
 
-// This system's program for a DOS program name, or "" when it is not one.
-std::string SiblingProgram(std::string_view word, const std::string& program_dir) {
-  if (word.empty() || word.find_first_of("/\\:") != std::string_view::npos) return "";
+// The command of a "/C command" tail, or nullopt for any other tail.
+std::optional<std::string_view> SlashCCommand(std::string_view tail) {
+  tail = TrimLeft(tail);
+  if (tail.size() >= 2 && tail[0] == '/' && (tail[1] == 'C' || tail[1] == 'c') &&
+      (tail.size() == 2 || tail[2] == ' ' || tail[2] == '\t'))
+    return TrimLeft(tail.substr(2));
+  return std::nullopt;
+}
+
+std::string_view FirstWord(std::string_view command) {
+  return command.substr(0, command.find_first_of(" \t"));
+}
+
+std::string Lower(std::string_view word) {
   std::string name;
   for (char c : word)
     name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return name;
+}
+
+bool HasProgramExtension(const std::string& lower_name) {
   for (const char* ext : {".exe", ".com"})
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ext) == 0) name.resize(name.size() - 4);
+    if (lower_name.size() > 4 && lower_name.compare(lower_name.size() - 4, 4, ext) == 0)
+      return true;
+  return false;
+}
+
+bool HasFolder(std::string_view word) {
+  return word.find_first_of("/\\:") != std::string_view::npos;
+}
+
+// This system's program for a DOS program name, or "" when it is not one.
+std::string SiblingProgram(std::string_view word, const std::string& program_dir) {
+  if (word.empty() || HasFolder(word)) return "";
+  std::string name = Lower(word);
+  if (HasProgramExtension(name)) name.resize(name.size() - 4);
   std::string path = program_dir + "/" + name;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(path.c_str(), X_OK) != 0)
@@ -39,7 +70,36 @@ std::string SiblingProgram(std::string_view word, const std::string& program_dir
   return path;
 }
 
+// The child that an end signal (SIGTERM, SIGHUP) to this process is passed
+// on to while it runs, and the signal that came.
+volatile sig_atomic_t running_child = 0;
+volatile sig_atomic_t end_request = 0;
+
+void PassOnEnd(int sig) {
+  end_request = sig;
+  if (running_child > 0) ::kill(static_cast<pid_t>(running_child), sig);
+}
+
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
+
 }  // namespace
+
+struct BreakIgnored::Saved {
+  struct sigaction interrupt, quit;
+};
+
+BreakIgnored::BreakIgnored() : saved_(std::make_unique<Saved>()) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &saved_->interrupt);
+  ::sigaction(SIGQUIT, &ignore, &saved_->quit);
+}
+
+BreakIgnored::~BreakIgnored() {
+  ::sigaction(SIGINT, &saved_->interrupt, nullptr);
+  ::sigaction(SIGQUIT, &saved_->quit, nullptr);
+}
 
 std::string ProgramDirectory() {
   char buf[PATH_MAX];
@@ -58,16 +118,13 @@ std::string CommandProcessorPath() {
 std::vector<std::string> CommandProcessorArgs(const std::string& comspec, std::string_view tail,
                                               const std::string& program_dir) {
   std::vector<std::string> argv{comspec};
-  tail = TrimLeft(tail);
-  if (tail.size() >= 2 && tail[0] == '/' && (tail[1] == 'C' || tail[1] == 'c') &&
-      (tail.size() == 2 || tail[2] == ' ' || tail[2] == '\t')) {
-    std::string_view command = TrimLeft(tail.substr(2));
-    size_t end = command.find_first_of(" \t");
-    std::string_view first = command.substr(0, end);
+  if (std::optional<std::string_view> command = SlashCCommand(tail)) {
+    std::string_view first = FirstWord(*command);
     std::string sibling = SiblingProgram(first, program_dir);
-    std::string rest(end == std::string_view::npos ? std::string_view() : command.substr(end));
     argv.push_back("-c");
-    argv.push_back(sibling.empty() ? std::string(command) : ShellQuoted(sibling) + rest);
+    argv.push_back(sibling.empty()
+                       ? std::string(*command)
+                       : ShellQuoted(sibling) + std::string(command->substr(first.size())));
     return argv;
   }
   for (std::string_view w : SplitWords(tail)) argv.emplace_back(w);
@@ -92,21 +149,23 @@ ExecResult Exec(const std::string& program, const std::vector<std::string>& argv
   if (::pipe2(report, O_CLOEXEC) != 0) return ExecResult{DosErrorFromErrno(errno), 0};
 
   TheBackend().Suspend();
-  struct sigaction ignore {
-  }, old_int{}, old_quit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &old_int);
-  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  std::optional<BreakIgnored> break_ignored(std::in_place);
+  // An end signal while the child runs ends the child first: it has the
+  // terminal, and must give it back before this program can.
+  struct sigaction pass_on {};
+  pass_on.sa_handler = PassOnEnd;
+  sigemptyset(&pass_on.sa_mask);
+  struct sigaction old_end[std::size(kEndSignals)];
+  end_request = 0;
+  for (size_t i = 0; i < std::size(kEndSignals); ++i)
+    ::sigaction(kEndSignals[i], &pass_on, &old_end[i]);
 
   pid_t pid = ::fork();
   if (pid == 0) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    ::sigaction(SIGINT, &dfl, nullptr);
-    ::sigaction(SIGQUIT, &dfl, nullptr);
-    ::sigaction(SIGPIPE, &dfl, nullptr);
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}) ::sigaction(sig, &dfl, nullptr);
     if (no_terminal) {
       int null = ::open("/dev/null", O_RDONLY);
       if (null >= 0) ::dup2(null, STDIN_FILENO);
@@ -123,6 +182,8 @@ ExecResult Exec(const std::string& program, const std::vector<std::string>& argv
   if (pid < 0) {
     result.dos_error = DosErrorFromErrno(errno);
   } else {
+    running_child = pid;
+    if (end_request) ::kill(pid, end_request);
     int err = 0;
     ssize_t got;
     do got = ::read(report[0], &err, sizeof err);
@@ -140,15 +201,37 @@ ExecResult Exec(const std::string& program, const std::vector<std::string>& argv
   }
   ::close(report[0]);
 
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  running_child = 0;
+  for (size_t i = 0; i < std::size(kEndSignals); ++i)
+    ::sigaction(kEndSignals[i], &old_end[i], nullptr);
+  // The end signal now takes its own course here (the terminal backend ends
+  // the program through Halt once it has the terminal back).
+  if (end_request) ::raise(end_request);
+  break_ignored.reset();
   TheBackend().Resume();
   return result;
 }
 
+uint16_t MissingProgram(std::string_view tail, const std::string& program_dir) {
+  std::optional<std::string_view> command = SlashCCommand(tail);
+  if (!command) return kDosOk;
+  std::string_view first = FirstWord(*command);
+  if (HasFolder(first) || !HasProgramExtension(Lower(first))) return kDosOk;
+  return SiblingProgram(first, program_dir).empty() ? kDosFileNotFound : kDosOk;
+}
+
 ExecResult RunCommandProcessor(std::string_view tail, const Environment* env) {
-  std::string comspec = CommandProcessorPath();
-  return Exec(comspec, CommandProcessorArgs(comspec, tail, ProgramDirectory()), env);
+  const std::string comspec = CommandProcessorPath();
+  const std::string program_dir = ProgramDirectory();
+  if (uint16_t missing = MissingProgram(tail, program_dir)) return ExecResult{missing, 0};
+  return Exec(comspec, CommandProcessorArgs(comspec, tail, program_dir), env);
+}
+
+ExecResult ExecWithTail(const std::string& program, std::string_view tail) {
+  if (program == CommandProcessorPath()) return RunCommandProcessor(tail);
+  std::vector<std::string> argv{program};
+  for (std::string_view w : SplitWords(tail)) argv.emplace_back(w);
+  return Exec(program, argv);
 }
 
 }  // namespace pc

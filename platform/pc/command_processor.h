@@ -8,14 +8,21 @@
 // of that program beside the running one, never one in the current directory
 // or along PATH.
 //
+// The first word of a "/C" command that is a DOS program file name (NAME.EXE,
+// NAME.COM) but not one of this system's programs is not found (DOS 2),
+// whatever the current directory or PATH hold.
+//
 // A child gets the real terminal: the backend hands it over and takes it back
 // afterwards with a full repaint. Ctrl-C and Ctrl-\ reach the child only; the
-// parent ignores SIGINT and SIGQUIT while it waits. Under the headless
+// parent ignores SIGINT and SIGQUIT while it waits. SIGTERM and SIGHUP to the
+// parent while it waits are passed on to the child and, once it has ended,
+// take their own course in the parent. Under the headless
 // backend the child's standard input is /dev/null, so a shell cannot wait for
 // a terminal that is not there.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +49,29 @@ std::vector<std::string> CommandProcessorArgs(const std::string& comspec, std::s
 // The directory of the running program.
 std::string ProgramDirectory();
 
+// DOS 2 when `tail` is a "/C" command whose program is not found, else 0.
+uint16_t MissingProgram(std::string_view tail, const std::string& program_dir);
+
 ExecResult RunCommandProcessor(std::string_view tail, const Environment* env = nullptr);
+
+// DOS EXEC of `program` with the DOS command tail `tail`: the command
+// processor reads its tail as RunCommandProcessor does; any other program
+// gets the tail's words as its arguments.
+ExecResult ExecWithTail(const std::string& program, std::string_view tail);
+
+// While one stands, Ctrl-Break and Ctrl-C do nothing to this program: SIGINT
+// and SIGQUIT (the terminal's keys for them while a child has it) are
+// ignored, and put back as they were when it ends. Guards nest.
+class BreakIgnored {
+ public:
+  BreakIgnored();
+  ~BreakIgnored();
+  BreakIgnored(const BreakIgnored&) = delete;
+  BreakIgnored& operator=(const BreakIgnored&) = delete;
+
+ private:
+  struct Saved;
+  std::unique_ptr<Saved> saved_;
+};
 
 }  // namespace pc

@@ -191,6 +191,35 @@ uint16_t DosCreateNew(std::string_view name, uint8_t attr, int& handle, Privacy 
   return CreateWith(name, attr, handle, privacy, true);
 }
 
+uint16_t DosCreateLocked(std::string_view name, uint8_t attr, int& handle) {
+  if (uint16_t injected = InjectedDosError()) return injected;
+  handle = -1;
+  if (attr & ~kStoredAttrs) return DosRefuse(kDosAccessDenied);
+  std::string host;
+  if (uint16_t e = ResolveDosName(name, NameUse::kCreate, host)) return e;
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0 && !FolderTakesNewNames(host))
+    return DosRefuse(kDosAccessDenied);
+  int fd =
+      NoIntr([&] { return open(host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600); });
+  if (fd < 0) return errno == ELOOP ? DosRefuse(kDosAccessDenied) : DosFail(errno);
+  uint16_t error = kDosOk;
+  if (fstat(fd, &st) != 0)
+    error = DosFail(errno);
+  else if (!S_ISREG(st.st_mode))
+    error = DosRefuse(kDosAccessDenied);
+  else if (NoIntr([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0 || ftruncate(fd, 0) != 0)
+    error = DosFail(errno);
+  else if ((error = DosMakeOwnerOnly(fd)) == kDosOk && StoreAttrs(host, st, attr) != 0)
+    error = DosFail(errno);
+  if (error != kDosOk) {
+    close(fd);
+    return error;
+  }
+  handle = fd;
+  return kDosOk;
+}
+
 uint16_t DosClose(int handle) {
   if (uint16_t injected = InjectedDosError()) return injected;
   if (handle < 0) return DosFail(EBADF);

@@ -68,6 +68,16 @@ uint16_t DosCreate(std::string_view name, uint8_t attr, int& handle,
 uint16_t DosCreateNew(std::string_view name, uint8_t attr, int& handle,
                       Privacy privacy = Privacy::kByName);
 
+// Creates a file for this process's own use, or takes over an existing one,
+// for a file that must neither be redirected nor shared (a memory image): it
+// is never opened through a symbolic link (DOS 5, as for anything that is not
+// a plain file), and an exclusive lock is taken before an existing file
+// changes at all, so that one another open file holds locked is left whole
+// (DOS 32). Then it is emptied, made owner-only (0600) and given `attr`
+// (hidden, system, archive), whatever attributes it had. The handle reads
+// and writes and holds the lock until it is closed.
+uint16_t DosCreateLocked(std::string_view name, uint8_t attr, int& handle);
+
 uint16_t DosClose(int handle);
 
 // Makes an open file readable and writable by its owner only (0600), without

@@ -231,7 +231,9 @@ std::optional<DriveParams> GetDriveParams(char letter) {
       r = {0xF8, 1, 500, 2};
       break;
     case DriveKind::kOther:
-      r = {0xFA, 2, 4000, 12};
+      // F9h and above are floppy media bytes: an unknown medium is F0h of
+      // no floppy's size.
+      r = {0xF0, 2, 4000, 12};
       break;
     default:
       r = {0xF8, 2, 65517, 256};

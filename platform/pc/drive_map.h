@@ -80,8 +80,9 @@ bool IsFloppyDrive(char letter);
 // formats' values (the block's highest-cluster field: 355, 714, 2372, 2848);
 // the other kinds give values that only their class depends on (fixed: media
 // F8h; RAM disk: one FAT; removable: media FDh without 2 sectors per FAT;
-// other: media FAh). A substituted drive reports the block of the drive it
-// stands for, whose drive number then differs from its own.
+// other: media F0h without the 1.44 MB size). A substituted drive reports
+// the block of the drive it stands for, whose drive number then differs from
+// its own.
 struct DriveParams {
   uint8_t media = 0;      // function 1Ch
   uint8_t dpb_drive = 0;  // 0 = A

@@ -54,7 +54,7 @@ TEST(AsciiInterop, UploadToHead) {
     Ascii a(port.line());
     a.OptionsOn(kOptionAsciiStopAtCtrlZ);
     ASSERT_TRUE(a.Transmit(dir / "up.txt")) << a.StatusText();
-    EXPECT_EQ(head.Wait(30000), 0) << head.Log();
+    EXPECT_EQ(head.Wait(testing::kPeerBoundMs), 0) << head.Log();
     EXPECT_EQ(ReadFileOrDie(dir / "got.txt"),
               std::vector<uint8_t>(c.file.begin(), c.file.begin() + static_cast<long>(c.arrives)));
   }
@@ -71,9 +71,14 @@ TEST(AsciiInterop, DownloadFromCat) {
     OurPort port(pty.a());
     PeerProcess cat({"cat", "down.txt"}, pty.b(), dir.path());
     Ascii a(port.line());
-    a.SetBlockWait(18);  // the quiet that ends a download
+    // Quiet ends a download: while bytes are still due the protocol's own
+    // wait (a starved peer may pause for seconds), then a short one.
+    a.SetBlockWait(182);
+    a.SetStatusProc([&](Transfer& t, bool, bool) {
+      if (t.bytes_done() >= static_cast<int64_t>(c.arrives)) t.SetBlockWait(18);
+    });
     ASSERT_TRUE(a.Receive(dir / "got.txt")) << a.StatusText();
-    EXPECT_EQ(cat.Wait(30000), 0);
+    EXPECT_EQ(cat.Wait(testing::kPeerBoundMs), 0);
     EXPECT_EQ(ReadFileOrDie(dir / "got.txt"),
               std::vector<uint8_t>(c.file.begin(), c.file.begin() + static_cast<long>(c.arrives)));
   }

@@ -387,6 +387,12 @@ int Kermit::ReceiveInit(uint8_t& first_seq) {
       return kStatusOk;
     }
     if (p.type == 'E') return kStatusRemoteCancel;
+    if (p.type == 'I') {
+      // A client's server initialisation, which it may do without: its
+      // command follows and is refused.
+      SendError(p.seq, "No server here");
+      continue;
+    }
     if (!IsTransferType(p.type)) return RefuseCommand(p.seq);
   }
 }

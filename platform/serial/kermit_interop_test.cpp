@@ -59,8 +59,10 @@ void Configure(Kermit& k) {
   k.SetLongPackets(1024);
   k.SetWindowSize(15);
   k.SetBlockCheckType(3);
-  k.SetHandshakeWait(36);  // about two seconds
-  k.SetBlockWait(36);
+  // The protocol's own waits: on a busy machine a peer may be starved for
+  // seconds, and a repeat of ours sent meanwhile crosses its late answer.
+  k.SetHandshakeWait(182);
+  k.SetBlockWait(182);
   k.SetRetryLimit(20);
 }
 
@@ -137,7 +139,7 @@ TEST_P(KermitPeers, FilesArriveIdentical) {
     ok = k.Receive("");
   }
   EXPECT_TRUE(ok) << k.StatusText();
-  int peer_rc = peer ? peer->Wait(60000) : noisy->Wait(60000);
+  int peer_rc = peer ? peer->Wait(testing::kPeerBoundMs) : noisy->Wait(testing::kPeerBoundMs);
   EXPECT_EQ(peer_rc, 0) << program;
   for (const auto& [name, data] : c.files) {
     ASSERT_TRUE(Exists(to + "/" + name)) << name;
@@ -201,7 +203,7 @@ TEST(KermitCKermit, AsNameWithADirectoryStaysInside) {
   k.SetReceiveDirectory(run.ours);
   EXPECT_TRUE(k.Receive("")) << k.StatusText();
   EXPECT_EQ(k.file_name(), "evil");  // the name stored, not the one sent
-  run.peer->Wait(30000);
+  run.peer->Wait(testing::kPeerBoundMs);
   EXPECT_FALSE(Exists(run.dir / "evil"));
   EXPECT_EQ(ReadFileOrDie(run.ours + "/evil"), (std::vector<uint8_t>{'h', 'i'}));
 }
@@ -219,7 +221,7 @@ TEST(KermitCKermit, CommandsRunNothingAndEndTheReceive) {
     k.SetReceiveDirectory(run.ours);
     EXPECT_FALSE(k.Receive(""));
     EXPECT_EQ(k.status_code(), kStatusCommandRefused) << k.StatusText();
-    run.peer->Wait(30000);
+    run.peer->Wait(testing::kPeerBoundMs);
     EXPECT_FALSE(Exists(target));
     EXPECT_TRUE(std::filesystem::is_empty(run.ours));
   }
@@ -235,19 +237,20 @@ TEST(KermitCKermit, AbortedDownloadLeavesTheTargetAsItWas) {
     ASSERT_TRUE(run.Start("send big.bin"));
     Kermit k(run.port);
     Configure(k);
-    k.SetBlockWait(18);
     k.SetRetryLimit(3);
     k.SetReceiveDirectory(run.ours);
     k.SetStatusProc([&](Transfer& t, bool, bool) {
       if (t.bytes_done() < 300000) return;
-      if (kill_peer)
+      if (kill_peer) {
         run.peer->Kill();
-      else
+        t.SetBlockWait(18);  // nothing can come now: the silence is the test
+      } else {
         t.Abort();
+      }
     });
     EXPECT_FALSE(k.Receive(""));
     EXPECT_EQ(k.status_code(), kill_peer ? kStatusTooManyErrors : kStatusUserAbort);
-    run.peer->Wait(30000);
+    run.peer->Wait(testing::kPeerBoundMs);
     std::vector<std::string> listed;
     for (const auto& e : std::filesystem::directory_iterator(run.ours))
       listed.push_back(e.path().filename().string());

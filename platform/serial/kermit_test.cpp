@@ -532,8 +532,7 @@ class Peer {
 };
 
 TEST(KermitTransfer, CommandPacketsGetAnErrorRunNothingAndEndTheReceive) {
-  for (auto [type, data] : {std::pair{'C', "touch pwned"}, {'G', "D"}, {'I', "~* @-#Y1"},
-                            {'R', "/etc/passwd"}}) {
+  for (auto [type, data] : {std::pair{'C', "touch pwned"}, {'G', "D"}, {'R', "/etc/passwd"}}) {
     SCOPED_TRACE(type);
     TempDir dst;
     MemoryLinePair lines;
@@ -543,12 +542,16 @@ TEST(KermitTransfer, CommandPacketsGetAnErrorRunNothingAndEndTheReceive) {
     int rc = -1;
     std::thread rx([&] { rc = receiver.Receive("") ? 0 : receiver.status_code(); });
     Peer peer(lines.b());
-    peer.Send(0, static_cast<uint8_t>(type), data);
-    Packet p;
-    do {
-      ASSERT_TRUE(peer.Read(p));
-    } while (p.type == 'N');
-    EXPECT_EQ(p.type, 'E');
+    // A client's server initialisation is refused, and it may go on to its
+    // command; the command ends the receive.
+    for (auto [t, d] : {std::pair{'I', "~* @-#Y1"}, {type, data}}) {
+      peer.Send(0, static_cast<uint8_t>(t), d);
+      Packet p;
+      do {
+        ASSERT_TRUE(peer.Read(p));
+      } while (p.type == 'N');
+      EXPECT_EQ(p.type, 'E');
+    }
     // Nothing more is sent: the receive ends on the command itself.
     rx.join();
     EXPECT_EQ(rc, kStatusCommandRefused);

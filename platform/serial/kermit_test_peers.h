@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/serial/serial_port.h"
+#include "platform/serial/testing/peer_harness.h"
 
 namespace serial::kermit_testing {
 
@@ -118,7 +119,7 @@ class SocatPair {
         b_(dir + "/ttyB"),
         socat_({"socat", "pty,raw,echo=0,link=" + a_, "pty,raw,echo=0,link=" + b_}, dir, "",
                dir + "/socat.log") {
-    ok_ = WaitForFile(a_, 5000) && WaitForFile(b_, 5000);
+    ok_ = WaitForFile(a_, testing::kPeerBoundMs) && WaitForFile(b_, testing::kPeerBoundMs);
   }
   bool ok() const { return ok_; }
   const std::string& a() const { return a_; }
@@ -141,7 +142,7 @@ class NoisyLine {
               "--timeout", "240"},
              cwd, "", dir + "/linesim.log", dir + "/linesim.out") {
     std::string out = dir + "/linesim.out";
-    for (int waited = 0; waited < 5000 && path_.empty(); waited += 20) {
+    for (int waited = 0; waited < testing::kPeerBoundMs && path_.empty(); waited += 20) {
       std::ifstream f(out);
       std::string line;
       if (std::getline(f, line) && f.good()) path_ = line;

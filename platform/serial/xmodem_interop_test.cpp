@@ -18,6 +18,7 @@ namespace serial {
 namespace {
 
 using testing::HavePrograms;
+using testing::kPeerBoundMs;
 using testing::OurPort;
 using testing::PeerProcess;
 using testing::RandomBytes;
@@ -26,7 +27,6 @@ using testing::SocatPair;
 using testing::TempDir;
 using testing::WriteFile;
 
-constexpr int kPeerWaitMs = 60000;
 const size_t kSizes[] = {0, 1, 127, 128, 129, 1023, 1024, 1025, 1 << 20};
 
 // A directory with send/ and recv/ and a socat pair in it.
@@ -48,7 +48,12 @@ struct Rig {
   }
 };
 
-void Settle(Transfer& t, uint32_t ticks = 36) {
+// The protocol's own waits, for every transfer here that should not time
+// out: on a busy machine a peer may be starved for seconds, and a repeat of
+// ours sent meanwhile can cross its late answer and put the two sides out of
+// step. Shorter waits are set only where a timeout is what is tested, and
+// only once the event that makes it certain has happened.
+void Settle(Transfer& t, uint32_t ticks = 182) {
   t.SetHandshakeWait(ticks);
   t.SetBlockWait(ticks);
 }
@@ -88,7 +93,7 @@ TEST(XmodemInterop, OurSenderToRx) {
       EXPECT_TRUE(x.Transmit(rig.send + "/data.bin"))
           << x.StatusText() << " after block " << x.blocks_done() << "\n"
           << rx.Log();
-      EXPECT_EQ(rx.Wait(kPeerWaitMs), 0) << rx.Log();
+      EXPECT_EQ(rx.Wait(kPeerBoundMs), 0) << rx.Log();
       EXPECT_EQ(x.ProtocolName(), m.one_k ? "Xmodem1K" : m.rx_flag ? "XmodemCRC" : "Xmodem");
       ExpectSameUpToPadding(data, ReadFileOrDie(rig.recv + "/got.bin"));
     }
@@ -110,8 +115,12 @@ TEST(XmodemInterop, SxToOurReceiver) {
       PeerProcess sx(argv, rig.pty->b(), rig.send);
       Xmodem x(port.line(), one_k);
       Settle(x);
+      if (size == 0) {
+        Settle(x, 18);  // sx has nothing to send and has gone: only time ends this
+        x.SetRetryLimit(3);
+      }
       bool ok = x.Receive(rig.recv + "/got.bin");
-      int rc = sx.Wait(kPeerWaitMs);
+      int rc = sx.Wait(kPeerBoundMs);
       if (size == 0) {
         // sx sends nothing for an empty file; nothing may appear here.
         if (!ok) {
@@ -152,11 +161,10 @@ TEST(YmodemInterop, OurSenderToRb) {
       OurPort port(rig.pty->a());
       PeerProcess rb({"rb"}, rig.pty->b(), rig.recv);
       Ymodem y(port.line(), true, streaming);
-      // rb answers an EOT only after a second of its own; a repeat that crosses
-      // its answer leaves it out of step at the end of the batch.
-      Settle(y, 91);
+      // rb answers an EOT only after a second of its own.
+      Settle(y);
       EXPECT_TRUE(y.Transmit(paths)) << y.StatusText();
-      EXPECT_EQ(rb.Wait(kPeerWaitMs), 0) << rb.Log();
+      EXPECT_EQ(rb.Wait(kPeerBoundMs), 0) << rb.Log();
       for (const auto& [name, data] : files)
         EXPECT_EQ(ReadFileOrDie(rig.recv + "/" + name), data) << name;
     }
@@ -182,7 +190,7 @@ TEST(YmodemInterop, SbToOurReceiver) {
       Settle(y);
       y.SetReceiveDirectory(rig.recv);
       EXPECT_TRUE(y.Receive("")) << y.StatusText() << "\n" << sb.Log();
-      EXPECT_EQ(sb.Wait(kPeerWaitMs), 0) << sb.Log();
+      EXPECT_EQ(sb.Wait(kPeerBoundMs), 0) << sb.Log();
       for (const auto& [name, data] : files)
         EXPECT_EQ(ReadFileOrDie(rig.recv + "/" + name), data) << name;
       EXPECT_EQ(rig.RecvList(), (std::vector<std::string>{"first.bin", "second.txt", "third.dat"}));
@@ -210,7 +218,7 @@ TEST(YmodemInterop, SenderNamesAreKeptInsideOrRefused) {
   y.SetReceiveDirectory(rig.recv);
   EXPECT_FALSE(y.Receive(""));
   EXPECT_EQ(y.StatusText(), "Received file name refused");
-  EXPECT_EQ(sb.Wait(kPeerWaitMs), 0) << sb.Log();
+  EXPECT_EQ(sb.Wait(kPeerBoundMs), 0) << sb.Log();
   EXPECT_EQ(ReadFileOrDie(rig.recv + "/x"), (std::vector<uint8_t>{'e'}));
   EXPECT_EQ(ReadFileOrDie(rig.recv + "/y"), (std::vector<uint8_t>{'d'}));
   EXPECT_EQ(ReadFileOrDie(rig.recv + "/after.txt"), (std::vector<uint8_t>{'a'}));
@@ -236,7 +244,7 @@ TEST(YmodemInterop, AnAbortedDownloadKeepsTheOldFile) {
                        rig.pty->b(), rig.send);
       std::unique_ptr<Xmodem> t = ymodem ? std::make_unique<Ymodem>(port.line())
                                          : std::make_unique<Xmodem>(port.line(), true);
-      Settle(*t, 9);
+      Settle(*t);
       t->SetRetryLimit(3);
       t->SetReceiveDirectory(rig.recv);
       bool stopped = false;
@@ -245,6 +253,7 @@ TEST(YmodemInterop, AnAbortedDownloadKeepsTheOldFile) {
         stopped = true;
         if (kill_peer) {
           peer.Kill();
+          Settle(x, 9);  // nothing can come now: the silence is the test
         } else {
           x.Abort();
         }
@@ -252,7 +261,7 @@ TEST(YmodemInterop, AnAbortedDownloadKeepsTheOldFile) {
       EXPECT_FALSE(t->Receive(rig.recv + "/big.bin"));
       EXPECT_EQ(t->status_code(), kill_peer ? kStatusTimeout : kStatusUserAbort) << t->StatusText();
       if (!kill_peer) {
-        EXPECT_NE(peer.Wait(kPeerWaitMs), 0);
+        EXPECT_NE(peer.Wait(kPeerBoundMs), 0);
       }
       EXPECT_EQ(ReadFileOrDie(rig.recv + "/big.bin"), old);
       EXPECT_EQ(rig.RecvList(), std::vector<std::string>{"big.bin"});
@@ -305,7 +314,7 @@ TEST(XmodemInterop, NoiseIsRecoveredAndFailsStreamingCleanly) {
     t->SetRetryLimit(20);
     t->SetReceiveDirectory(rig.recv);
     bool ok = c.we_send ? t->Transmit(rig.send + "/data.bin") : t->Receive(rig.recv + "/data.bin");
-    int peer_rc = sim.Wait(kPeerWaitMs);
+    int peer_rc = sim.Wait(kPeerBoundMs);
     if (!c.completes) {
       EXPECT_FALSE(ok);
       EXPECT_EQ(t->status_code(), kStatusStreamError) << t->StatusText();

@@ -82,14 +82,21 @@ int Ymodem::SendFiles(const std::vector<std::string>& paths) {
   }
   if (rc == kStatusOk) {
     // End of batch: an empty block 0. Some receivers end without
-    // acknowledging it, so silence after it counts as done.
+    // acknowledging it, so a second silence after it counts as done. The
+    // first is sent again: a receiver that purges its input only after its
+    // request (busy closing the last file) drops a block sent at once.
     rc = AwaitStart();
     std::vector<uint8_t> empty(128, 0);
+    int silences = 0;
     for (int tries = 0; rc == kStatusOk && tries < retry_limit(); ++tries) {
       rc = SendBlock(0, empty.data(), empty.size(), false);
       uint8_t b;
       int answer = rc == kStatusOk ? ReadByte(b, block_wait_ms()) : rc;
-      if (answer == kStatusTimeout || (answer == kStatusOk && b == 0x06)) break;
+      if (answer == kStatusOk && b == 0x06) break;
+      if (answer == kStatusTimeout) {
+        if (++silences == 2) break;
+        continue;
+      }
       // A NAK or another request for a header: the block was damaged.
       if (answer == kStatusOk && (b == 0x15 || b == 'C' || b == 'G')) {
         CountError();

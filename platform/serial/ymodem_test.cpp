@@ -170,5 +170,56 @@ TEST(Ymodem, SenderNamesDecideOnlyABaseName) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(to), {}), 4);
 }
 
+// One block as a receiver reads it: false on silence or anything else.
+bool ReadBlock(Line& line, uint8_t& number, std::vector<uint8_t>& data) {
+  uint8_t b;
+  if (!line.ReadByte(b, 10000) || (b != 0x01 && b != 0x02)) return false;
+  const size_t size = b == 0x02 ? 1024 : 128;
+  std::vector<uint8_t> frame(size + 4);
+  for (uint8_t& c : frame)
+    if (!line.ReadByte(c, 10000)) return false;
+  number = frame[0];
+  data.assign(frame.begin() + 2, frame.begin() + 2 + static_cast<long>(size));
+  return Crc16(&frame[2], size + 2) == 0;
+}
+
+// A receiver that asks for the next header and only then purges its input
+// (busy closing the file it got) loses an end of batch sent at once; its
+// next request comes after its own timeout. The end of batch must reach it
+// all the same, or it waits on and never completes.
+TEST(Ymodem, TheEndOfBatchIsSentAgainAfterASilence) {
+  TempDir from;
+  WriteFile(from / "one.txt", Bytes("one"));
+  MemoryLinePair pair;
+  Ymodem tx(pair.a());
+  tx.SetHandshakeWait(9);
+  tx.SetBlockWait(9);
+  bool sent = false;
+  std::thread t([&] { sent = tx.Transmit(from / "one.txt"); });
+  Line& rx = pair.b();
+  auto say = [&](uint8_t b) { rx.Write(&b, 1); };
+  uint8_t number = 0, eot = 0;
+  std::vector<uint8_t> data;
+  say('C');
+  ASSERT_TRUE(ReadBlock(rx, number, data));
+  EXPECT_EQ(number, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data())), "one.txt");
+  say(0x06);
+  say('C');
+  ASSERT_TRUE(ReadBlock(rx, number, data));
+  EXPECT_EQ(number, 1);
+  say(0x06);
+  ASSERT_TRUE(rx.ReadByte(eot, 10000));
+  EXPECT_EQ(eot, 0x04);
+  say(0x06);
+  say('C');
+  ASSERT_TRUE(ReadBlock(rx, number, data));  // purged unseen
+  bool end_seen = ReadBlock(rx, number, data) && number == 0 && data[0] == 0;
+  if (end_seen) say(0x06);
+  t.join();
+  EXPECT_TRUE(end_seen);
+  EXPECT_TRUE(sent) << tx.StatusText();
+}
+
 }  // namespace
 }  // namespace serial

@@ -19,6 +19,7 @@ namespace serial {
 namespace {
 
 using testing::HavePrograms;
+using testing::kPeerBoundMs;
 using testing::OurPort;
 using testing::PeerProcess;
 using testing::RandomBytes;
@@ -28,7 +29,6 @@ using testing::TempDir;
 using testing::WriteFile;
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kPeerWaitMs = 60000;
 const size_t kSizes[] = {0, 1, 1023, 1024, 1025, 1 << 20};
 
 std::vector<std::string> Names(const std::string& dir) {
@@ -52,7 +52,12 @@ struct Rig {
   }
 };
 
-void Settle(Transfer& t, uint32_t ticks = 36) {
+// The protocol's own waits, for every transfer here that should not time
+// out: on a busy machine a peer may be starved for seconds, and a repeat of
+// ours sent meanwhile can cross its late answer and put the two sides out of
+// step. Shorter waits are set only where a timeout is what is tested, and
+// only once the event that makes it certain has happened.
+void Settle(Transfer& t, uint32_t ticks = 182) {
   t.SetHandshakeWait(ticks);
   t.SetBlockWait(ticks);
 }
@@ -74,7 +79,7 @@ void OursToRz(const Files& files) {
   Settle(z);
   EXPECT_TRUE(z.Transmit(files.size() == 1 ? rig.send + "/" + files[0].first : rig.send + "/*"))
       << z.StatusText();
-  EXPECT_EQ(rz.Wait(kPeerWaitMs), 0) << rz.Log();
+  EXPECT_EQ(rz.Wait(kPeerBoundMs), 0) << rz.Log();
   for (const auto& [name, data] : files) {
     EXPECT_EQ(ReadFileOrDie(rig.recv + "/" + name), data) << name;
   }
@@ -95,7 +100,7 @@ void SzToOurs(const Files& files) {
   Settle(z);
   z.SetReceiveDirectory(rig.recv);
   EXPECT_TRUE(z.Receive("")) << z.StatusText();
-  EXPECT_EQ(sz.Wait(kPeerWaitMs), 0) << sz.Log();
+  EXPECT_EQ(sz.Wait(kPeerBoundMs), 0) << sz.Log();
   std::vector<std::string> names;
   for (const auto& [name, data] : files) {
     EXPECT_EQ(ReadFileOrDie(rig.recv + "/" + name), data) << name;
@@ -137,7 +142,7 @@ TEST(ZmodemInterop, RzReplacesAnExistingFileWhenAsked) {
   Zmodem z(port.line());
   Settle(z);
   EXPECT_TRUE(z.Transmit(rig.send + "/same.bin")) << z.StatusText();
-  EXPECT_EQ(rz.Wait(kPeerWaitMs), 0) << rz.Log();
+  EXPECT_EQ(rz.Wait(kPeerBoundMs), 0) << rz.Log();
   EXPECT_EQ(ReadFileOrDie(rig.recv + "/same.bin"), data);
 }
 
@@ -153,7 +158,7 @@ TEST(ZmodemInterop, SixteenBitChecksFromSz) {
   Settle(z);
   z.SetReceiveDirectory(rig.recv);
   EXPECT_TRUE(z.Receive("")) << z.StatusText();
-  EXPECT_EQ(sz.Wait(kPeerWaitMs), 0) << sz.Log();
+  EXPECT_EQ(sz.Wait(kPeerBoundMs), 0) << sz.Log();
   EXPECT_EQ(z.block_check(), BlockCheck::kCrc16);
   EXPECT_EQ(ReadFileOrDie(rig.recv + "/d.bin"), data);
 }
@@ -170,7 +175,7 @@ TEST(ZmodemInterop, PathFromSzStaysInTheDirectory) {
   Settle(z);
   z.SetReceiveDirectory(rig.recv);
   EXPECT_TRUE(z.Receive("")) << z.StatusText();
-  EXPECT_EQ(sz.Wait(kPeerWaitMs), 0) << sz.Log();
+  EXPECT_EQ(sz.Wait(kPeerBoundMs), 0) << sz.Log();
   EXPECT_EQ(Names(rig.recv), std::vector<std::string>{"x"});
   struct stat st;
   EXPECT_NE(stat((rig.dir / "x").c_str(), &st), 0) << "written beside the receive directory";
@@ -187,7 +192,7 @@ TEST(ZmodemInterop, CommandFromSzRunsNothing) {
   z.SetReceiveDirectory(rig.recv);
   EXPECT_FALSE(z.Receive(""));
   EXPECT_EQ(z.status_code(), kStatusCommandRefused) << z.StatusText();
-  sz.Wait(kPeerWaitMs);
+  sz.Wait(kPeerBoundMs);
   struct stat st;
   EXPECT_NE(stat(marker.c_str(), &st), 0);
   EXPECT_EQ(Names(rig.recv), std::vector<std::string>{});
@@ -204,7 +209,7 @@ TEST(ZmodemInterop, AnAbortedDownloadKeepsTheOldFile) {
     OurPort port(rig.pty->a());
     PeerProcess sz({"sz", "big.bin"}, rig.pty->b(), rig.send);
     Zmodem z(port.line());
-    Settle(z, 9);
+    Settle(z);
     z.SetRetryLimit(3);
     z.SetReceiveDirectory(rig.recv);
     bool stopped = false;
@@ -213,6 +218,7 @@ TEST(ZmodemInterop, AnAbortedDownloadKeepsTheOldFile) {
       stopped = true;
       if (kill_peer) {
         sz.Kill();
+        Settle(t, 9);  // nothing can come now: the silence is the test
       } else {
         t.Abort();
       }
@@ -220,7 +226,7 @@ TEST(ZmodemInterop, AnAbortedDownloadKeepsTheOldFile) {
     EXPECT_FALSE(z.Receive(""));
     EXPECT_EQ(z.status_code(), kill_peer ? kStatusTimeout : kStatusUserAbort) << z.StatusText();
     if (!kill_peer) {
-      EXPECT_NE(sz.Wait(kPeerWaitMs), 0);
+      EXPECT_NE(sz.Wait(kPeerBoundMs), 0);
     }
     EXPECT_EQ(ReadFileOrDie(rig.recv + "/big.bin"), old);
     EXPECT_EQ(Names(rig.recv), std::vector<std::string>{"big.bin"});
@@ -249,7 +255,7 @@ TEST(ZmodemInterop, NoiseIsRecovered) {
     z.SetReceiveDirectory(rig.recv);
     const bool ok = we_send ? z.Transmit(rig.send + "/data.bin") : z.Receive("");
     EXPECT_TRUE(ok) << z.StatusText();
-    EXPECT_EQ(sim.Wait(kPeerWaitMs), 0);
+    EXPECT_EQ(sim.Wait(kPeerBoundMs), 0);
     EXPECT_EQ(ReadFileOrDie(rig.recv + "/data.bin"), data);
     if (!we_send) {
       EXPECT_GT(z.total_errors(), 0u);

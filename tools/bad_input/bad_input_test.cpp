@@ -96,18 +96,23 @@ std::string RandomBytes(size_t n) {
   return bytes;
 }
 
-// A data file of 2 records of 100 bytes and 1 key: a keyed file of no known layout.
-std::string OtherLayoutData() {
-  std::string data(300, '\0');
-  const auto put32 = [&](size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i)
-      data[at + i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
-  };
-  put32(0, -1);
-  put32(8, 2);
-  put32(12, 100);
-  put32(16, 1);
-  return data;
+void Put32(std::string& bytes, size_t at, int32_t v) {
+  for (int i = 0; i < 4; ++i)
+    bytes[at + i] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
+// O: a sound empty keyed file of record length 100 and one key of length 5,
+// a layout no tool knows the keys of.
+void OtherLayout() {
+  std::string data(100, '\0');
+  Put32(data, 0, -1);  // no free record
+  Put32(data, 12, 100);
+  Put32(data, 16, 1);
+  Write("O.DAT", data);
+  std::string index(6 + 62 * (5 + 9), '\0');
+  Put32(index, 0, -1);  // no free page
+  Put32(index, 12, static_cast<int32_t>(index.size()));
+  Write("O.IX", index);
 }
 
 // PAT: 300 generated patients, then cut to its first 31 records and part of the 32nd.
@@ -145,6 +150,15 @@ void DuplicateIsInTheLog() {
   const std::string head = " duplicate!\r\nData record - Dump follows\r\n\r\n";
   ASSERT_THAT(log, HasSubstr(head));
   EXPECT_EQ(log.size() - log.find(head) - head.size(), 2247u + 2);  // the record and a line end
+}
+
+// After a rebuild that took up an interrupted one: every record, and no save copy.
+void TenRecordsRemain() {
+  std::string out;
+  EXPECT_EQ(RunTool("kfutil verify PAT", out), 0) << out;
+  EXPECT_EQ(RunTool("kfutil stat PAT", out), 0) << out;
+  EXPECT_THAT(out, HasSubstr("live count     10\n"));
+  EXPECT_FALSE(fs::exists("PAT.SAV"));
 }
 
 void None() {}
@@ -186,8 +200,10 @@ std::vector<Case> Cases() {
       // kfutil rebuild judges the file before anything moves.
       {"rebuild_random_bytes", random_data, "kfutil rebuild X", 1, "X.DAT: record length "},
       {"rebuild_random_bytes_says_why", random_data, "kfutil rebuild X", 1, no_layout},
-      {"rebuild_other_layout", [] { Write("O.DAT", OtherLayoutData()); }, "kfutil rebuild O", 1,
-       "O.DAT: record length 100 and 1 keys " + no_layout},
+      {"rebuild_other_layout", OtherLayout, "kfutil rebuild O", 1,
+       "O.DAT: record length 100 and 1 keys of lengths 5 (from O.IX, which may be removed if it "
+       "is damaged) " +
+           no_layout},
       {"rebuild_directory", [] { fs::create_directory("D.DAT"); }, "kfutil rebuild D", 1,
        "D.DAT is a directory, not a file of a keyed file; nothing was changed\n"},
       {"rebuild_directory_as_index",
@@ -211,6 +227,19 @@ std::vector<Case> Cases() {
        "kfutil rebuild PAT", 1,
        "PAT.DAT and PAT.SAV both exist, and the rebuild would replace PAT.DAT by the records of "
        "PAT.SAV: move one of them aside; nothing was changed\n"},
+      {"rebuild_resumes_from_a_save_copy",
+       [] {
+         Gen("PAT 10 1");
+         fs::rename("PAT.DAT", "PAT.SAV");
+       },
+       "kfutil rebuild PAT", 0, "", On::kPipe, TenRecordsRemain},
+      {"rebuild_beside_an_unfilled_create",
+       [] {
+         Gen("PAT 10 1");
+         fs::rename("PAT.DAT", "PAT.SAV");
+         Write("PAT.DAT", std::string(2247, '\0'));  // a create killed before its header
+       },
+       "kfutil rebuild PAT", 0, "", On::kPipe, TenRecordsRemain},
       {"rebuild_cut_short", CutShortPatients, "kfutil rebuild PAT", 1,
        "PAT.DAT: its header counted 300 records in use; 31 found and rebuilt\n", On::kPipe,
        ThirtyOneRecordsRemain},
@@ -275,8 +304,19 @@ std::vector<Case> Cases() {
       {"kfbrowse_cut_short", CutShortPatients, "kfbrowse PAT", 1,
        "kfbrowse: PAT.DAT: the browse failed: IsamError 10070 (fewer bytes read than asked",
        On::kTerminal},
-      {"kfbrowse_other_layout", [] { Write("O.DAT", OtherLayoutData()); }, "kfbrowse O", 1,
-       "kfbrowse: O.DAT: cannot open: IsamError 10010", On::kTerminal},
+      {"kfbrowse_other_layout", OtherLayout, "kfbrowse O", 1,
+       "kfbrowse: O.DAT: of no layout kfbrowse knows the keys of (gen: record length 2247, 2 keys "
+       "of lengths 30 and 2)",
+       On::kTerminal},
+      {"kfbrowse_no_index",
+       [] {
+         OtherLayout();
+         fs::remove("O.IX");
+       },
+       "kfbrowse O", 1,
+       "kfbrowse: O.DAT: cannot open: IsamError 10010 (the data file was left unclean, or the "
+       "index file cannot be opened)",
+       On::kTerminal},
       // pckeys.
       {"pckeys_help", None, "pckeys --help", 0, "usage: pckeys\n"},
       {"pckeys_extra", None, "pckeys --mouse", 2, "pckeys: unexpected argument '--mouse'\n"},

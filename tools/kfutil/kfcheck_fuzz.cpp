@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/kfutil/key_layout.h"
 #include "tools/kfutil/kfcheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,6 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kfcheck::ReadInfo(files, info, problems)) {
     std::vector<kfcheck::JournalEntry> entries;
     kfcheck::ReadJournal(dia, info, entries, problems);
+    // The keys held against the records, in a layout made to fit the file:
+    // each key the record's bytes from offset 4 on.
+    kfcheck::KeyLayout fitting{
+        "fitting", info.record_length, {}, [](std::span<const uint8_t> r, int) {
+          return std::string(r.begin() + 4, r.begin() + std::min<size_t>(r.size(), 34));
+        }};
+    for (const kfcheck::KeyInfo& key : info.keys)
+      fitting.keys.push_back({key.key_length, key.duplicates != 0});
+    kfcheck::VerifyOptions options;
+    options.layout = &fitting;
+    kfcheck::Verify(files, options);
   }
   return 0;
 }

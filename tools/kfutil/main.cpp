@@ -45,8 +45,9 @@ int Wrong(const std::string& text) {
   return 2;
 }
 
-void PrintProblems(const std::vector<std::string>& problems) {
-  for (const std::string& p : problems) std::printf("%s\n", p.c_str());
+// Each problem on a line of its own, after the name of the file.
+void PrintProblems(const char* name, const std::vector<std::string>& problems) {
+  for (const std::string& p : problems) std::printf("%s: %s\n", name, p.c_str());
 }
 
 bool Open(const char* name, kfcheck::OpenKeyedFiles& open) {
@@ -88,7 +89,7 @@ int Stat(const char* name) {
         "depth %d\n",
         i + 1, k.key_length, k.duplicates, k.entries, k.page_count, k.free_pages, k.root, k.depth);
   }
-  PrintProblems(problems);
+  PrintProblems(name, problems);
   return ok ? 0 : 1;
 }
 
@@ -102,7 +103,7 @@ int Verify(const char* name) {
   options.layout = kfcheck::LayoutOfFile(info);
   const std::vector<std::string> problems = kfcheck::Verify(open.files(), options);
   if (!problems.empty()) {
-    PrintProblems(problems);
+    PrintProblems(name, problems);
     return 1;
   }
   if (options.layout != nullptr) {
@@ -129,7 +130,7 @@ int Dump(const char* name, const char* key_text) {
         std::printf("%s\t%d\n", kfcheck::EscapeKey(k).c_str(), record);
       },
       problems);
-  for (const std::string& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
+  for (const std::string& p : problems) std::fprintf(stderr, "%s: %s\n", name, p.c_str());
   return ok ? 0 : 1;
 }
 

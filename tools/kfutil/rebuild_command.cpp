@@ -1,5 +1,6 @@
 #include "tools/kfutil/rebuild_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -40,14 +41,19 @@ bool OpenIfThere(const std::string& name, std::unique_ptr<DosSource>& file, std:
 }
 
 // A data file that an interrupted rebuild leaves beside its save copy: cut
-// off before its header was whole, or marked unclean with no record length
-// yet or the save copy's.
+// off before its header was whole; a header the create has not filled yet
+// (all 0 but the unclean byte, whether or not that was written); or the new
+// file's header, marked unclean, with the save copy's record length.
 bool LeftByARebuild(const DosSource& data, int32_t record_length) {
+  uint8_t header[kfcheck::kDataHeaderBytes];
+  if (!data.ReadAt(0, header)) return true;
+  const uint8_t unclean = header[20];
+  const bool unfilled =
+      std::all_of(header, header + 20, [](uint8_t b) { return b == 0; }) && unclean <= 1;
   kfcheck::FileInfo info;
   std::vector<std::string> ignored;
   kfcheck::ReadInfo({&data, nullptr, nullptr}, info, ignored);
-  return data.Size() < kfcheck::kDataHeaderBytes ||
-         (info.unclean == 1 && (info.record_length == 0 || info.record_length == record_length));
+  return unfilled || (unclean == 1 && info.record_length == record_length);
 }
 
 bool Judge(const KeyedFileNames& names, Source& source, std::string& refusal) {

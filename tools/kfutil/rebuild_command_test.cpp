@@ -116,10 +116,13 @@ TEST_F(KfutilRebuildTest, KilledAtRandomMomentsNeverLeavesACleanShortFile) {
     const int code = Run("rebuild PAT", out, err, prefix);
     ASSERT_TRUE(code == 0 || code == 124 || code == 137) << code << out;  // 124, 137: killed
     int32_t live = 0;
+    // A data file the engine opens: marked clean, with a record length (the
+    // header the create has not filled yet is all 0, and is refused as unclean).
     const bool clean = fs::exists("PAT.DAT") && fs::file_size("PAT.DAT") > 20 && [] {
       std::ifstream in("PAT.DAT", std::ios::binary);
-      in.seekg(20);
-      return in.get() == 0;
+      char header[21];
+      in.read(header, sizeof header);
+      return header[20] == 0 && (header[12] | header[13] | header[14] | header[15]) != 0;
     }();
     if (clean) {
       // Before the save copy was taken, or after the last close: whole.

@@ -42,7 +42,9 @@ LinesimRun::LinesimRun(const std::vector<std::string>& args) {
   char buf[256];
   while (lines() < want) {
     pollfd pfd{out[0], POLLIN, 0};
-    if (poll(&pfd, 1, 5000) <= 0) break;
+    // Generous: on a busy machine the start may be starved for seconds, and
+    // a linesim that ends early closes the pipe at once.
+    if (poll(&pfd, 1, 300000) <= 0) break;
     ssize_t r = read(out[0], buf, sizeof buf);
     if (r <= 0) break;
     text.append(buf, static_cast<size_t>(r));

@@ -10,8 +10,9 @@ namespace linesim {
 
 class LinesimRun {
  public:
-  // Starts linesim with `args` (see tools/linesim/main.cpp) and waits at most
-  // five seconds for its pty path (two with --pair). ok() tells whether it came.
+  // Starts linesim with `args` (see tools/linesim/main.cpp) and waits for its
+  // pty path (two with --pair) while it runs, at most five minutes. ok()
+  // tells whether it came.
   explicit LinesimRun(const std::vector<std::string>& args);
   ~LinesimRun();
   LinesimRun(const LinesimRun&) = delete;

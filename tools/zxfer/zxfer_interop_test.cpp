@@ -13,6 +13,7 @@
 
 namespace {
 
+using serial::testing::kPeerBoundMs;
 using serial::testing::PeerProcess;
 using serial::testing::ReadFileOrDie;
 using serial::testing::SocatPair;
@@ -29,10 +30,10 @@ TEST(Zxfer, ExitsZeroOnlyForACompletedTransfer) {
   std::filesystem::create_directory(dir / "in");
   {
     PeerProcess rb({"rb"}, pty.b(), dir / "in");
-    PeerProcess zxfer({ZXFER_PATH, "--wait", "36", "send", "ymodem", pty.a(), "a.bin", "b.bin"}, "",
+    PeerProcess zxfer({ZXFER_PATH, "send", "ymodem", pty.a(), "a.bin", "b.bin"}, "",
                       dir.path());
-    EXPECT_EQ(zxfer.Wait(60000), 0) << zxfer.Log();
-    EXPECT_EQ(rb.Wait(60000), 0) << rb.Log();
+    EXPECT_EQ(zxfer.Wait(kPeerBoundMs), 0) << zxfer.Log();
+    EXPECT_EQ(rb.Wait(kPeerBoundMs), 0) << rb.Log();
     EXPECT_EQ(ReadFileOrDie(dir / "in/a.bin"), data);
     EXPECT_EQ(ReadFileOrDie(dir / "in/b.bin"), (std::vector<uint8_t>{1, 2, 3}));
   }
@@ -64,7 +65,7 @@ TEST(Zxfer, ExitsZeroOnlyForACompletedTransfer) {
     std::vector<std::string> argv = {ZXFER_PATH};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     PeerProcess zxfer(argv, "", dir.path());
-    EXPECT_EQ(zxfer.Wait(60000), c.exit) << zxfer.Log();
+    EXPECT_EQ(zxfer.Wait(kPeerBoundMs), c.exit) << zxfer.Log();
     EXPECT_NE(zxfer.Log().find(c.says), std::string::npos) << zxfer.Log();
   }
 }
@@ -82,15 +83,15 @@ TEST(Zxfer, OffersKermit) {
   {
     PeerProcess peer({"gkermit", "-i", "-P", "-q", "-w", "-r"}, pty.b(), dir / "in");
     PeerProcess zxfer({ZXFER_PATH, "send", "kermit", pty.a(), "k.bin"}, "", dir.path());
-    EXPECT_EQ(zxfer.Wait(120000), 0) << zxfer.Log();
-    EXPECT_EQ(peer.Wait(120000), 0) << peer.Log();
+    EXPECT_EQ(zxfer.Wait(kPeerBoundMs), 0) << zxfer.Log();
+    EXPECT_EQ(peer.Wait(kPeerBoundMs), 0) << peer.Log();
     EXPECT_EQ(ReadFileOrDie(dir / "in/k.bin"), data);
   }
   {
     PeerProcess peer({"gkermit", "-i", "-P", "-q", "-s", "k.bin"}, pty.b(), dir / "in");
     PeerProcess zxfer({ZXFER_PATH, "--dir", "back", "recv", "kermit", pty.a()}, "", dir.path());
-    EXPECT_EQ(zxfer.Wait(120000), 0) << zxfer.Log();
-    EXPECT_EQ(peer.Wait(120000), 0) << peer.Log();
+    EXPECT_EQ(zxfer.Wait(kPeerBoundMs), 0) << zxfer.Log();
+    EXPECT_EQ(peer.Wait(kPeerBoundMs), 0) << peer.Log();
     EXPECT_EQ(ReadFileOrDie(dir / "back/k.bin"), data);
   }
 }
@@ -114,7 +115,7 @@ TEST(Zxfer, HangUpEndsTheTransferAsCtrlCDoes) {
     usleep(1000);
   }
   zxfer.Signal(SIGHUP);
-  EXPECT_EQ(zxfer.Wait(60000), 1) << zxfer.Log();
+  EXPECT_EQ(zxfer.Wait(kPeerBoundMs), 1) << zxfer.Log();
   EXPECT_NE(zxfer.Log().find("User aborted while waiting"), std::string::npos) << zxfer.Log();
   EXPECT_TRUE(std::filesystem::is_empty(dir / "in"));
 }
@@ -130,15 +131,15 @@ TEST(Zxfer, PrintsAPeerNameWithoutItsControlBytes) {
   serial::testing::WriteFile(dir / name, {'x'});
   std::filesystem::create_directory(dir / "in");
   PeerProcess rx({"sh", "-c",
-                  std::string("exec ") + ZXFER_PATH + " --wait 36 --dir in recv ymodem " + pty.b() +
+                  std::string("exec ") + ZXFER_PATH + " --dir in recv ymodem " + pty.b() +
                       " > rx.out"},
                  "", dir.path());
   PeerProcess tx({"sh", "-c",
-                  std::string("exec ") + ZXFER_PATH + " --wait 36 send ymodem " + pty.a() +
+                  std::string("exec ") + ZXFER_PATH + " send ymodem " + pty.a() +
                       " 'a*.txt' > tx.out"},
                  "", dir.path());
-  EXPECT_EQ(tx.Wait(60000), 0) << tx.Log();
-  EXPECT_EQ(rx.Wait(60000), 1) << rx.Log();
+  EXPECT_EQ(tx.Wait(kPeerBoundMs), 0) << tx.Log();
+  EXPECT_EQ(rx.Wait(kPeerBoundMs), 1) << rx.Log();
   EXPECT_TRUE(std::filesystem::is_empty(dir / "in"));
   for (const char* out : {"rx.out", "tx.out"}) {
     std::ifstream f(dir / out, std::ios::binary);

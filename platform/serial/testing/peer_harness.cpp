@@ -68,7 +68,7 @@ int Reap(int pid, int timeout_ms, int& status) {
 
 void KillAndReap(int pid, int& status) {
   kill(pid, SIGKILL);
-  Reap(pid, 5000, status);
+  Reap(pid, kPeerBoundMs, status);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ bool HavePrograms(const std::vector<std::string>& programs) {
 SocatPair::SocatPair(const std::string& dir) : a_(dir + "/ttyA"), b_(dir + "/ttyB") {
   pid_ = Spawn({"socat", "pty,raw,echo=0,link=" + a_, "pty,raw,echo=0,link=" + b_}, "", dir,
                dir + "/socat.log");
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPeerBoundMs);
   struct stat st;
   while (std::chrono::steady_clock::now() < end) {
     if (stat(a_.c_str(), &st) == 0 && stat(b_.c_str(), &st) == 0) {

@@ -27,6 +27,12 @@ class SerialPort;
 
 namespace serial::testing {
 
+// Bounds of the waits on peers and their tools that only a fault runs out.
+// On a machine whose every core is busy a peer may be starved for seconds,
+// so they are generous; the event waited for (a peer ending, a pty
+// appearing) ends each such wait long before.
+inline constexpr int kPeerBoundMs = 300000;
+
 // The path of peer_drain_shim, for peers started by other means (the line
 // simulator's --peer): put "LD_PRELOAD=<path>" before the command.
 const char* PeerDrainShim();
@@ -36,7 +42,7 @@ bool HavePrograms(const std::vector<std::string>& programs);
 
 // A pty pair made by socat (raw, no echo): two tty devices, linked as
 // `dir`/ttyA and `dir`/ttyB, joined back to back. ok() is false when socat
-// did not bring the links up within five seconds. The pair holds both
+// did not bring the links up within kPeerBoundMs. The pair holds both
 // devices open itself, so that a peer ending (and closing its side) does not
 // make socat end before it has passed on the peer's last bytes.
 class SocatPair {
