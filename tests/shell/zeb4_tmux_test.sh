@@ -43,10 +43,10 @@ rc=$?
   fail "ZEB_VIDEO=9 gave exit code $rc and: $out"
 
 # COMSPEC is left unset, so "Drop to DOS" starts /bin/sh (whose prompt goes
-# to standard error, which therefore stays on the pane).
-# The tmux server outlives this script when a timeout kills it: it must not
-# take along any descriptor beyond the standard three, such as a lock that
-# the caller holds while the tests run.
+# to standard error, which therefore stays on the pane). The tmux server
+# outlives this script when a timeout kills it: it must not take along any
+# descriptor beyond the standard three, such as a lock that the caller holds
+# while the tests run.
 (
   for fd in /proc/self/fd/*; do
     fd=${fd##*/}
