@@ -194,7 +194,7 @@ std::vector<Case> Cases() {
   const auto patients = [] { Gen("PAT 10 1"); };
   const auto random_data = [] { Write("X.DAT", RandomBytes(10'000)); };
   const std::string no_layout =
-      "is no layout kfutil can rebuild (gen: record length 2247, 2 keys of lengths 30 and 2); "
+      "is no layout kfutil can rebuild (patients: record length 2247, 2 keys of lengths 30 and 2; therapists: record length 318, 2 keys of lengths 30 and 2); "
       "nothing was changed\n";
   return {
       // kfutil rebuild judges the file before anything moves.
@@ -287,9 +287,9 @@ std::vector<Case> Cases() {
       // kfbench.
       {"kfbench_help", None, "kfbench --help", 0, "usage: kfbench [PATIENTS [DURABLE_PATIENTS]]\n"},
       {"kfbench_count", None, "kfbench 1", 2,
-       "kfbench: PATIENTS '1' is not a whole number from 2 to 10000000\n"},
+       "kfbench: PATIENTS '1' is not a whole number from 2 to 955710\n"},
       {"kfbench_durable", None, "kfbench 10 many", 2,
-       "kfbench: DURABLE_PATIENTS 'many' is not a whole number from 2 to 10000000\n"},
+       "kfbench: DURABLE_PATIENTS 'many' is not a whole number from 2 to 955710\n"},
       {"kfbench_extra", None, "kfbench 10 10 10", 2, "kfbench: unexpected argument '10'\n"},
       {"kfbench_own_files", [] { Write("KFBENCH.IX", "someone's"); }, "kfbench 10", 1,
        "kfbench: KFBENCH.IX exists; kfbench makes and removes its own files"},
@@ -305,8 +305,7 @@ std::vector<Case> Cases() {
        "kfbrowse: PAT.DAT: the browse failed: IsamError 10070 (fewer bytes read than asked",
        On::kTerminal},
       {"kfbrowse_other_layout", OtherLayout, "kfbrowse O", 1,
-       "kfbrowse: O.DAT: of no layout kfbrowse knows the keys of (gen: record length 2247, 2 keys "
-       "of lengths 30 and 2)",
+       "kfbrowse: O.DAT: of no layout kfbrowse knows the keys of (patients: record length 2247, 2 keys of lengths 30 and 2; therapists: record length 318, 2 keys of lengths 30 and 2)",
        On::kTerminal},
       {"kfbrowse_no_index",
        [] {
