@@ -309,9 +309,9 @@ std::vector<Case> Cases() {
       // kfbench.
       {"kfbench_help", None, "kfbench --help", 0, "usage: kfbench [PATIENTS [DURABLE_PATIENTS]]\n"},
       {"kfbench_count", None, "kfbench 1", 2,
-       "kfbench: PATIENTS '1' is not a whole number from 2 to 10000000\n"},
+       "kfbench: PATIENTS '1' is not a whole number from 2 to 955710\n"},
       {"kfbench_durable", None, "kfbench 10 many", 2,
-       "kfbench: DURABLE_PATIENTS 'many' is not a whole number from 2 to 10000000\n"},
+       "kfbench: DURABLE_PATIENTS 'many' is not a whole number from 2 to 955710\n"},
       {"kfbench_extra", None, "kfbench 10 10 10", 2, "kfbench: unexpected argument '10'\n"},
       {"kfbench_own_files", [] { Write("KFBENCH.IX", "someone's"); }, "kfbench 10", 1,
        "kfbench: KFBENCH.IX exists; kfbench makes and removes its own files"},
