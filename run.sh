@@ -5,6 +5,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/scripts/bootstrap.sh" release zeb4 >/dev/null
 practice=${ZEB_PRACTICE:-$here/practice}
-mkdir -p "$practice"
+if [ ! -d "$practice" ]; then
+  # A new practice gets the office's two form templates to start from.
+  mkdir -p "$practice"
+  cp "$here/patients/forms/release.frm" "$here/patients/forms/PTINTAKE.FRM" "$practice/"
+fi
 cd "$practice"
 exec "$here/build/release/bin/zeb4" "$@"
