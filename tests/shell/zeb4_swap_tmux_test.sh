@@ -113,21 +113,23 @@ back_at_menu
 leave
 ended_with 0
 
-# SIGTERM to ZEB4 while the child runs ends the child, then ZEB4, with no
-# swap file left and the terminal as it was.
-start "$work/bin/zeb4" "ZEB_EMS_KB=0"
-rm -f "$work/child.pid"
-telecommunications
-wait_for "STAND-IN TERMINAL PROGRAM"
-wait_file "$work/child.pid" && kill -TERM "$(cat "$work/zeb4.pid")"
-wait_file "$work/after"
+# SIGTERM or SIGHUP to ZEB4 while the child runs ends the child, then ZEB4,
+# with no swap file left and the terminal as it was.
 # Ended while the terminal is still there, if perhaps not yet reaped by
 # whoever inherited it.
 alive() { ps -o stat= -p "$1" 2>/dev/null | grep -qv '^Z'; }
-for _ in $(seq 50); do alive "$(cat "$work/child.pid")" || break; sleep 0.1; done
-alive "$(cat "$work/child.pid")" && fail "the child outlived ZEB4"
-ended_with 143
-[ -e "$work/practice/JUNK.SWP" ] && fail "JUNK.SWP was left behind after SIGTERM"
+for sig in TERM HUP; do
+  start "$work/bin/zeb4" "ZEB_EMS_KB=0"
+  rm -f "$work/child.pid"
+  telecommunications
+  wait_for "STAND-IN TERMINAL PROGRAM"
+  wait_file "$work/child.pid" && kill -"$sig" "$(cat "$work/zeb4.pid")"
+  wait_file "$work/after"
+  for _ in $(seq 50); do alive "$(cat "$work/child.pid")" || break; sleep 0.1; done
+  alive "$(cat "$work/child.pid")" && fail "the child outlived ZEB4 after SIG$sig"
+  ended_with $((128 + $(kill -l "$sig")))
+  [ -e "$work/practice/JUNK.SWP" ] && fail "JUNK.SWP was left behind after SIG$sig"
+done
 
 # --- the real zeblink, swapped to expanded memory --------------------------
 "$bin/linesim" --modem --timeout 300 >"$work/linesim.out" 2>"$work/linesim.err" &
