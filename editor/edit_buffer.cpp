@@ -109,7 +109,16 @@ int EditBuffer::LineStartOffset(int line) {
     // Back over the CR LF ending the line above, then to that line's start:
     // the byte after the previous CR LF pair, or the text's start.
     int p = CachedOffset - 3;
-    while (p >= 1 && !(Byte(p) == kLF && p >= 2 && Byte(p - 1) == kCR)) --p;
+    for (;;) {
+      const void* lf = p >= 2 ? memrchr(block_ + 1, kLF, static_cast<size_t>(p - 1)) : nullptr;
+      if (!lf) {
+        p = 0;
+        break;
+      }
+      p = static_cast<int>(static_cast<const uint8_t*>(lf) - block_) + 1;
+      if (Byte(p - 1) == kCR) break;
+      --p;
+    }
     CachedOffset = p < 1 ? 1 : p + 1;
     --CachedLine;
   }
@@ -217,7 +226,7 @@ void EditBuffer::LoadLine(int line, bool break_long) {
     } else {
       // No room for the line end (already reported): the line stays whole in
       // the block and only its first bytes are edited; nothing of it is lost.
-      OversizeLine = true;
+      OversizeLine = LineLength(line) > kLineCapacity;
     }
     RedrawAll = true;
     CurrentLineOffset = LineStartOffset(line);

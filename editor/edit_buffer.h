@@ -175,6 +175,9 @@ class EditBuffer {
   void EditReformatParagraph();
   void EditReformatAll();
   bool PadToCursor();
+  // Before a command that ends the current line at the cursor: the bytes of
+  // a line too long for the line copy that lie behind it go from the block.
+  void DropOversizeTail();
   void EditJoinLines();
   void TabToColumn(int t);
   void ToggleInsert();

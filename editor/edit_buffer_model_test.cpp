@@ -86,8 +86,11 @@ struct Model {
     }
   }
 
+  // Trailing blanks go, except from a line too long for the line copy
+  // (the editor then holds only its first bytes).
   void Trim() {
     std::string& l = L();
+    if (l.size() > 255) return;
     while (!l.empty() && l.back() == ' ') l.pop_back();
   }
 
@@ -275,7 +278,8 @@ void Model::Apply(const Op& op) {
         int q = b - 1;
         while (q > 0 && l[static_cast<size_t>(q - 1)] == ' ') --q;
         if (!Split(line, b, line_limit + 1)) break;
-        if (col >= b) {
+        // A cursor right at the break stays at the end of the first part.
+        if (col > b) {
           col -= b - 1;
           ++line;
         } else if (col > q + 1) {
@@ -306,6 +310,15 @@ std::string Escaped(const std::string& s) {
   return out;
 }
 
+// The text around the first byte where `a` differs from `b`.
+std::string Around(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const size_t from = i < 30 ? 0 : i - 30;
+  return "byte " + std::to_string(i) + " of " + std::to_string(a.size()) + ": " +
+         Escaped(a.substr(from, 60));
+}
+
 // --- the driver ------------------------------------------------------------------
 
 struct Script {
@@ -334,9 +347,9 @@ std::string Check(const Script& run, NoteEditor& ed, size_t* failed_at = nullptr
     std::string why = CheckInvariants(ed);
     if (!why.empty()) return why;
     if (LogicalLines(ed) != m.lines)
-      return "text differs:\n  editor " + Escaped(Joined(LogicalLines(ed))) + "\n  model  " +
-             Escaped(Joined(m.lines)) + "\n  cursor " + std::to_string(ed.CurrentLine) + "," +
-             std::to_string(ed.CursorCol) +
+      return "text differs:\n  editor " + Around(Joined(LogicalLines(ed)), Joined(m.lines)) +
+             "\n  model  " + Around(Joined(m.lines), Joined(LogicalLines(ed))) + "\n  cursor " +
+             std::to_string(ed.CurrentLine) + "," + std::to_string(ed.CursorCol) +
              (ed.OversizeLine ? " (line copy of a longer line)" : "") + ", line copy " +
              Escaped(ed.LineCopy) + "\n  model line " + Escaped(m.L());
     if (ed.CurrentLine != m.line + 1 || ed.CursorCol != m.col)
@@ -462,7 +475,9 @@ class ModelTest : public EditorTest {
 TEST_F(ModelTest, RandomCommandSequencesAgreeWithTheModel) {
   int seeds = 150;
   if (const char* soak = std::getenv("ZEB_MODEL_SOAK")) seeds = std::atoi(soak);
-  for (int seed = 1; seed <= seeds; ++seed) {
+  int first = 1;
+  if (const char* one = std::getenv("ZEB_MODEL_SEED")) first = seeds = std::atoi(one);
+  for (int seed = first; seed <= seeds; ++seed) {
     const Script run = RandomRun(static_cast<uint32_t>(seed), 300);
     const std::string why = RunOnFreshEditor(run);
     if (!why.empty()) {
@@ -482,6 +497,13 @@ TEST_F(ModelTest, RegressionSequences) {
        "a\rX\nb",
        {{kCmdRight, ""}, {kCmdRight, ""}, {kCmdDeleteChar, ""}, {kCmdDown, ""}}},
       {200, 20, "a\r\r\n\nb", {{kCmdDown, ""}, {kCmdBackspace, ""}, {kCmdDown, ""}}},
+      // A line too long to break (no room for its line end) ended at the
+      // cursor, and emptied as the last line.
+      {287,
+       20,
+       "a\r\n" + std::string(280, 'q'),
+       {{kCmdDown, ""}, {kCmdRight, ""}, {kCmdDeleteToLineEnd, ""}}},
+      {287, 20, "a\r\n" + std::string(280, 'q'), {{kCmdDown, ""}, {kCmdDeleteLine, ""}}},
       // Typing into a full line of 255 characters.
       {600, 20, std::string(255, 'q'), {{kCmdTypeChar, "a"}, {kCmdTypeChar, "b"}}},
       // Enter with auto-indent in an indented line of a nearly full block.

@@ -245,6 +245,17 @@ void EditBuffer::EditReformatAll() {
   RedrawAll = true;
 }
 
+void EditBuffer::DropOversizeTail() {
+  if (!OversizeLine) return;
+  const int held = static_cast<int>(SavedLine.size());
+  const int tail = LineLength(CurrentLine) - held;
+  ShiftBufferTail(CurrentLineOffset + held, -tail);
+  MarksCharsShifted(CurrentLine, held + 1, -tail);
+  OversizeLine = false;
+  SetModified(true);
+  BufferChanged = true;
+}
+
 bool EditBuffer::PadToCursor() {
   const int c = CursorCol;
   const int n = static_cast<int>(LineCopy.size());
@@ -438,12 +449,14 @@ bool EditBuffer::ExecuteEditCommand(int cmd, uint8_t ch) {
       return true;
     case kCmdDeleteToLineEnd:
       if (c <= n) {
+        DropOversizeTail();
         L.resize(static_cast<size_t>(c - 1));
         MarksCharsShifted(CurrentLine, c, (c - 1) - n);
       }
       return true;
     case kCmdDeleteLine:
       if (CurrentLine >= LineCount) {
+        DropOversizeTail();
         if (n > 0) {
           MarksCharsShifted(CurrentLine, 1, -n);
           L.clear();

@@ -183,7 +183,7 @@ class NoteEditor : public EditBuffer {
   void ShiftPositions(const std::function<bool(int& offset)>& shift,
                       const std::function<void()>& change);
   void ReplaceInLine(int col, int pattern_len);
-  bool FindInLine(const std::string& line, const std::string& pattern, bool ignore_case,
+  bool FindInLine(std::string_view line, const std::string& pattern, bool ignore_case,
                   bool backward, int from, int& found) const;
   void ShowMatch(bool at_cursor);
 

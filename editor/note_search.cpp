@@ -16,15 +16,18 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
-bool NoteEditor::FindInLine(const std::string& line, const std::string& pattern, bool ignore_case,
+bool NoteEditor::FindInLine(std::string_view line, const std::string& pattern, bool ignore_case,
                             bool backward, int from, int& found) const {
-  const std::string text = ignore_case ? Upper(line) : line;
+  // Only a search that ignores case needs a copy of the line.
+  std::string upper;
+  if (ignore_case) upper = Upper(std::string(line));
+  const std::string_view text = ignore_case ? std::string_view(upper) : line;
   const int n = static_cast<int>(text.size());
   const int m = static_cast<int>(pattern.size());
   if (m > n) return false;
   if (backward) {
     for (int c = std::min(from, n - m + 1); c >= 1; --c) {
-      if (text.compare(static_cast<size_t>(c - 1), static_cast<size_t>(m), pattern) == 0) {
+      if (text.substr(static_cast<size_t>(c - 1), static_cast<size_t>(m)) == pattern) {
         found = c;
         return true;
       }
@@ -34,7 +37,7 @@ bool NoteEditor::FindInLine(const std::string& line, const std::string& pattern,
   if (from < 1) from = 1;
   if (from > n) return false;
   const size_t at = text.find(pattern, static_cast<size_t>(from - 1));
-  if (at == std::string::npos) return false;
+  if (at == std::string_view::npos) return false;
   found = static_cast<int>(at) + 1;
   return true;
 }
@@ -115,8 +118,11 @@ void NoteEditor::SearchReplace(bool ask, int kind) {
   int lines_passed = 0;
   while (!stop && line >= 1 && line <= LineCount) {
     const int ls = LineStartOffset(line);
-    const std::string text(reinterpret_cast<const char*>(block_ + ls - 1),
-                           static_cast<size_t>(LineLength(line)));
+    const std::string_view text(reinterpret_cast<const char*>(block_ + ls - 1),
+                                static_cast<size_t>(LineEnd(ls) - ls));
+    // The line's bytes are read in place: `text` holds only until the
+    // block changes.
+    const int line_length = static_cast<int>(text.size());
     int f = 0;
     if (!FindInLine(text, pattern, ignore_case, backward, col, f)) {
       if (++lines_passed % 32 == 0) EditorStatusUpdate();
@@ -155,7 +161,7 @@ void NoteEditor::SearchReplace(bool ask, int kind) {
       if (!RoomInBuffer(d)) break;
       const bool crlf = ReplaceText.find("\r\n") != std::string::npos;
       if (!crlf && static_cast<int>(LineCopy.size()) + d <= MaxLineLength &&
-          static_cast<int>(LineCopy.size()) == static_cast<int>(text.size())) {
+          static_cast<int>(LineCopy.size()) == line_length) {
         LineCopy.replace(static_cast<size_t>(f - 1), static_cast<size_t>(m), ReplaceText);
         // Positions inside the replaced text stay; those behind it follow.
         const int r = static_cast<int>(ReplaceText.size());
@@ -164,7 +170,7 @@ void NoteEditor::SearchReplace(bool ask, int kind) {
         CursorCol = f + static_cast<int>(ReplaceText.size());
         next_col = backward ? f - 1 : CursorCol;
       } else {
-        const int p = ls + f - 1;
+        const int p = CurrentLineOffset + f - 1;
         const int r = static_cast<int>(ReplaceText.size());
         ShiftPositionsForRemove(p, m, [&] {
           ShiftBufferTail(p, -m);

@@ -1,5 +1,8 @@
 #include "shell/entry_points.h"
 
+#include "patients/patient_database.h"
+#include "patients/sign_on.h"
+#include "patients/therapist_menu.h"
 #include "shell/swap_executor.h"
 
 namespace shell {
@@ -16,14 +19,14 @@ int RunSwappedPlain(std::string_view command, bool via_command_processor,
 }  // namespace
 
 ModuleEntries Modules = {
-    .SignOnInit = NotYetBuilt,
-    .EnsureArchiveFile = NotYetBuilt,
-    .SetTodayStrings = NotYetBuilt,
-    .FirstUserSignOn = NotYetBuilt,
-    .ProviderSignOn = NotYetBuilt,
-    .TherapistSignOn = NotYetBuilt,
-    .TherapistMenu = NotYetBuilt,
-    .PatientDatabase = NotYetBuilt,
+    .SignOnInit = patients::SignOnUnitInit,
+    .EnsureArchiveFile = patients::EnsureArchiveFile,
+    .SetTodayStrings = patients::SetTodayStrings,
+    .FirstUserSignOn = patients::FirstUserSignOn,
+    .ProviderSignOn = patients::ProviderSignOn,
+    .TherapistSignOn = patients::TherapistSignOn,
+    .TherapistMenu = patients::TherapistMenu,
+    .PatientDatabase = patients::PatientDatabase,
     .PrintIntakeForm = NotYetBuilt,
     .PrintReleaseForm = NotYetBuilt,
     .RunNoteKeeper = NotYetBuilt,

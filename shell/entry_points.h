@@ -2,11 +2,12 @@
 // the patient module, the therapist module, the office forms, the clinical
 // note keeper and the swap executor.
 //
-// The shell reaches them only through `Modules`. Each starts bound to a
-// routine that does nothing, so that a menu item whose module is not there
-// yet accepts the selection and the menu comes back. A module's own work
-// binds its real routine here at start-up; the swap executor, part of the
-// shell, is bound from the start.
+// The shell reaches them only through `Modules`, so that its tests can bind
+// recorders. The sign-on, the patient and the therapist modules, and the
+// swap executor (part of the shell), are bound to their routines from the
+// start; each of the others starts bound to a routine that does nothing, so
+// that a menu item whose module is not there yet accepts the selection and
+// the menu comes back. A module's own work binds its real routine here.
 #pragma once
 
 #include <string_view>

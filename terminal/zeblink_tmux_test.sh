@@ -19,7 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for peer in sz rz rb tmux; do
+for peer in sz rz rb kermit tmux; do
   command -v "$peer" >/dev/null || { echo "SKIP: $peer is not installed"; exit 0; }
 done
 
@@ -51,6 +51,8 @@ same() { cmp -s "$1" "$2" || fail "$3: $1 and $2 differ"; }
 head -c 300000 /dev/urandom > "$work/peer/down.bin"
 head -c 200000 /dev/urandom > "$work/local/up.bin"
 head -c 50000 /dev/urandom > "$work/local/yup.bin"
+head -c 120000 /dev/urandom > "$work/local/kup.bin"
+head -c 90000 /dev/urandom > "$work/peer/kdown.bin"
 mkdir "$work/peer/sub"
 echo "from the peer" > "$work/peer/sub/evil.txt"
 echo "the practice's own" > "$work/local/PATIENTS.DAT"
@@ -145,6 +147,27 @@ wait_for "UPLOAD COMPLETED" 60
 same "$work/local/up.bin" "$work/peer/up.bin" "Zmodem upload"
 ready 2
 
+# Kermit to and from C-Kermit (in remote mode on the far shell's line; it
+# names the files it sends in upper case).
+type_line "kermit -Y -i -r"
+wait_for "KERMIT READY TO RECEIVE"
+sleep 1
+key PgUp
+key 6
+wait_for "ENTER FILE TO UPLOAD:"
+type_line kup.bin
+wait_for "UPLOAD COMPLETED" 90
+same "$work/local/kup.bin" "$work/peer/kup.bin" "Kermit upload"
+ready 5
+type_line "kermit -Y -i -s kdown.bin"
+wait_for "KERMIT READY TO SEND"
+sleep 1
+key PgDn
+key 6
+wait_for "Download complete" 90
+same "$work/peer/kdown.bin" "$work/local/KDOWN.BIN" "Kermit download"
+ready 6
+
 # Ymodem to rb.
 type_line "rb -y"
 sleep 0.5
@@ -154,6 +177,7 @@ wait_for "ENTER FILE TO UPLOAD:"
 type_line yup.bin
 wait_for "UPLOAD COMPLETED" 60
 same "$work/local/yup.bin" "$work/peer/yup.bin" "Ymodem upload"
+ready 7
 
 # F6 hangs up, and the stand-in sees it.
 key F6

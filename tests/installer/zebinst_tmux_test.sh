@@ -67,6 +67,24 @@ done
 mkdir "$target/ZEB/practice"
 tmux -u -L "$sock" -f /dev/null new-session -d -s zeb4 -x 80 -y 25 -c "$target/ZEB/practice" \
   "'$target/ZEB/zeb4'; echo \$? >'$work/rc.zeb4'; sleep 60"
+# A new practice has no therapist yet: the first user signs on as provider 1
+# and adds one before the menu comes up.
+wait_for zeb4 "You are the 1st system user"
+key zeb4 1
+wait_for zeb4 "Create New Data File? (Y/N)"
+key zeb4 y
+wait_for zeb4 "First Step in Adding a New Therapist Record..  Press any key."
+key zeb4 Space
+wait_for zeb4 "<Esc> ends entry"
+key zeb4 -l "Ann"
+key zeb4 Enter
+key zeb4 -l "Smith"
+key zeb4 Enter
+key zeb4 Escape
+wait_for zeb4 "Store record? (Y/N)"
+key zeb4 y
+wait_for zeb4 "1     Smith, Ann"
+key zeb4 Escape
 wait_for zeb4 "Accounting Communications  Notes  Patients PRinting Therapists Utils Exit"
 key zeb4 Escape
 sleep 0.2

@@ -194,7 +194,7 @@ std::vector<Case> Cases() {
   const auto patients = [] { Gen("PAT 10 1"); };
   const auto random_data = [] { Write("X.DAT", RandomBytes(10'000)); };
   const std::string no_layout =
-      "is no layout kfutil can rebuild (gen: record length 2247, 2 keys of lengths 30 and 2); "
+      "is no layout kfutil can rebuild (patients: record length 2247, 2 keys of lengths 30 and 2; therapists: record length 318, 2 keys of lengths 30 and 2); "
       "nothing was changed\n";
   return {
       // kfutil rebuild judges the file before anything moves.
@@ -305,8 +305,7 @@ std::vector<Case> Cases() {
        "kfbrowse: PAT.DAT: the browse failed: IsamError 10070 (fewer bytes read than asked",
        On::kTerminal},
       {"kfbrowse_other_layout", OtherLayout, "kfbrowse O", 1,
-       "kfbrowse: O.DAT: of no layout kfbrowse knows the keys of (gen: record length 2247, 2 keys "
-       "of lengths 30 and 2)",
+       "kfbrowse: O.DAT: of no layout kfbrowse knows the keys of (patients: record length 2247, 2 keys of lengths 30 and 2; therapists: record length 318, 2 keys of lengths 30 and 2)",
        On::kTerminal},
       {"kfbrowse_no_index",
        [] {

@@ -1,6 +1,6 @@
-// PATIENTS-shaped keyed files made through the engine, in the layout of
-// gen_layout.h. The generated names are upper-case letters, last names of 3
-// to 20 and first names of 2 to 10, every key 1 different.
+// PATIENTS-shaped keyed files made through the engine, their records as
+// gen_layout.h has them. The generated names are upper-case letters, last
+// names of 3 to 20 and first names of 2 to 10, every key 1 different.
 #pragma once
 
 #include <cstdint>

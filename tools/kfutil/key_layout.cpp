@@ -1,14 +1,64 @@
 #include "tools/kfutil/key_layout.h"
 
+#include <algorithm>
+
 #include "tools/kfutil/gen_layout.h"
 
 namespace kfcheck {
 namespace {
 
-// Every layout known; a new one is one more entry here.
+// Upper case as the practice program makes it: a to z, and the umlauts of
+// code page 437 (84h, 94h, 81h) to theirs (8Eh, 99h, 9Ah).
+char UpperCase(char c) {
+  switch (static_cast<uint8_t>(c)) {
+    case 0x84:
+      return static_cast<char>(0x8E);
+    case 0x94:
+      return static_cast<char>(0x99);
+    case 0x81:
+      return static_cast<char>(0x9A);
+    default:
+      return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+}
+
+// The counted string of a field `width` characters wide; a length byte beyond
+// the field, which only a damaged record has, stands for the whole field.
+std::string Counted(std::span<const uint8_t> record, int offset, size_t width) {
+  const size_t n = std::min<size_t>(record[offset], width);
+  return std::string(record.begin() + offset + 1, record.begin() + offset + 1 + n);
+}
+
+// A name for a name key: trailing blanks dropped, upper-cased, padded with
+// blanks or cut to `width`.
+std::string NamePart(std::string text, size_t width) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  for (char& c : text) c = UpperCase(c);
+  text.resize(width, ' ');
+  return text;
+}
+
+// PATIENTS: key 1 the last and the first name, key 2 the provider number as stored.
+std::string PatientKey(std::span<const uint8_t> record, int key) {
+  if (key == 2) return Counted(record, kfutil::kProviderOffset, 2);
+  return NamePart(Counted(record, kfutil::kLastNameOffset, 20), 20) +
+         NamePart(Counted(record, kfutil::kFirstNameOffset, 15), 10);
+}
+
+// PROVIDER: key 1 the last and the first name, key 2 the provider number.
+std::string TherapistKey(std::span<const uint8_t> record, int key) {
+  constexpr int kFirstName = 4, kLastName = 20, kProvider = 103;
+  if (key == 2) return Counted(record, kProvider, 2);
+  return NamePart(Counted(record, kLastName, 15), 20) +
+         NamePart(Counted(record, kFirstName, 15), 10);
+}
+
+// Every layout known; a new one is one more entry here. A file of both
+// geometries takes the first.
 const std::vector<KeyLayout>& Table() {
   static const std::vector<KeyLayout> layouts = {
-      {"gen", kfutil::kPatientRecordLength, {{30, false}, {2, true}}, kfutil::GenKey},
+      {"patients", kfutil::kPatientRecordLength, {{30, false}, {2, true}}, PatientKey},
+      {"therapists", 318, {{30, false}, {2, false}}, TherapistKey},
   };
   return layouts;
 }

@@ -35,14 +35,14 @@ struct KeyLayout {
   bool Fits(int32_t length, int key_count, std::span<const int> key_lengths) const;
   // The same for a file whose headers `info` holds (ReadInfo): all its keys.
   bool FitsFile(const FileInfo& info) const;
-  // "gen: record length 2247, 2 keys of lengths 30 and 2", for messages.
+  // "patients: record length 2247, 2 keys of lengths 30 and 2", for messages.
   std::string Describe() const;
 };
 
 // Key lengths for messages: "30", "30 and 2", "30, 2 and 4".
 std::string ListOfLengths(std::span<const int> lengths);
 
-// Every layout described ("gen: record length ...; ..."), for messages.
+// Every layout described ("patients: record length ...; ..."), for messages.
 std::string DescribeKeyLayouts();
 
 // The first layout with this record length and key count whose first key

@@ -478,6 +478,42 @@ TEST(KfcheckTest, EveryKeyIsHeldAgainstItsRecord) {
                                      "keys of lengths 4 and 1"));
 }
 
+// The keys of the practice program's files from their record bytes: names
+// without trailing blanks, upper-cased (the umlauts too), padded or cut to 20
+// and 10; the provider number as stored.
+TEST(KfcheckTest, PatientAndTherapistKeysFromTheirRecords) {
+  struct Case {
+    int32_t record_length;
+    int first, last, provider;  // offsets of the counted strings
+    std::string first_name, last_name, provider_number;
+    std::string key1;
+  };
+  const Case cases[] = {
+      {2247, 11, 27, 8, "anna", "smith", "3 ", "SMITH               ANNA      "},
+      {2247, 11, 27, 8, "Jo  ", " de la Cruz ", "1", " DE LA CRUZ         JO        "},
+      {2247, 11, 27, 8, "Bartholomew", "Oppenheimer-Schwarzberg", "8 ",
+       "OPPENHEIMER-SCHWARZBBARTHOLOME"},
+      {2247, 11, 27, 8, "\x84\x94\x81", "m\x81ller", "2 ",
+       "M\x9ALLER              \x8E\x99\x9A       "},
+      {318, 4, 20, 103, "ruth", "o'neil", "5 ", "O'NEIL              RUTH      "},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> record(static_cast<size_t>(c.record_length), 0);
+    const auto put = [&](int at, const std::string& text) {
+      record[at] = static_cast<uint8_t>(text.size());
+      std::copy(text.begin(), text.end(), record.begin() + at + 1);
+    };
+    put(c.first, c.first_name);
+    put(c.last, c.last_name.substr(0, c.record_length == 318 ? 15 : 20));
+    put(c.provider, c.provider_number);
+    const int lengths[] = {30, 2};
+    const KeyLayout* layout = FindKeyLayout(c.record_length, 2, lengths);
+    ASSERT_NE(layout, nullptr) << c.record_length;
+    EXPECT_EQ(layout->key_of(record, 1), c.key1) << layout->name << " " << c.last_name;
+    EXPECT_EQ(layout->key_of(record, 2), c.provider_number) << layout->name;
+  }
+}
+
 TEST(KfcheckTest, EscapesWhatIsNotPrintable) {
   const uint8_t key[] = {'A', ' ', 0x00, 0x7F, 0xE9, '\\', 'z'};
   EXPECT_EQ(EscapeKey(key), "A \\x00\\x7F\\xE9\\x5Cz");

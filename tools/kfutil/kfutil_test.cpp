@@ -44,7 +44,7 @@ TEST_F(KfutilTest, GenStatVerifyDump) {
   EXPECT_THAT(out, HasSubstr("depth 2\n"));
 
   ASSERT_EQ(Run("verify PAT", out), 0) << out;
-  EXPECT_EQ(out, "PAT: sound, each key the one the gen layout builds from its record\n");
+  EXPECT_EQ(out, "PAT: sound, each key the one the patients layout builds from its record\n");
 
   // Key 2 lists the providers in order, each provider's patients by record
   // number; each line's key is the provider number held in its record.

@@ -35,6 +35,7 @@ constexpr const char* kHelp =
     "           only with --replace\n"
     "  rebuild  the file anew from its data file (or its save copy NAME.SAV), in a known\n"
     "           layout; a file of no known layout is refused\n"
+    "The known layouts are those of PATIENTS (which gen makes) and PROVIDER.\n"
     "NAME is a keyed file's base name: NAME.DAT and NAME.IX. Exit code 0 when all is\n"
     "well; 1 when the file is unsound, the work was refused or failed, or a rebuild found\n"
     "fewer records than the header counted; 2 for a wrong command line.\n";

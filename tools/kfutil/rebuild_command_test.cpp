@@ -12,6 +12,7 @@
 
 #include "platform/pc/dos_test_dir.h"
 #include "tools/kfutil/gen.h"
+#include "tools/kfutil/key_layout.h"
 #include "tools/kfutil/kfcheck.h"
 #include "tools/kfutil/kfsource.h"
 
@@ -59,13 +60,19 @@ class KfutilRebuildTest : public pc::DosTestDir {
   }
 };
 
+// A generated file is of the patients layout: it builds gen's own keys.
 TEST_F(KfutilRebuildTest, KeysFromTheRecordBytesAreGensKeys) {
+  const int lengths[] = {30, 2};
+  const kfcheck::KeyLayout* layout =
+      kfcheck::FindKeyLayout(kfutil::kPatientRecordLength, 2, lengths);
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(layout->name, "patients");
   kfutil::PatientMaker maker(5);
   for (int i = 0; i < 200; ++i) {
     const kfutil::Patient p = maker.Next();
     const std::vector<uint8_t> record = kfutil::PatientRecord(p);
-    EXPECT_EQ(kfutil::GenKey(record, 1), p.name_key);
-    EXPECT_EQ(kfutil::GenKey(record, 2), p.provider);
+    EXPECT_EQ(layout->key_of(record, 1), p.name_key);
+    EXPECT_EQ(layout->key_of(record, 2), p.provider);
   }
 }
 

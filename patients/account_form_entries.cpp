@@ -1,0 +1,19 @@
+#include "patients/account_form_entries.h"
+
+namespace patients {
+namespace {
+
+void NotYetBuilt() {}
+
+}  // namespace
+
+AccountFormEntries AccountsAndForms = {
+    .UpdatePatient = NotYetBuilt,
+    .ShowLastTenTransactions = NotYetBuilt,
+    .PrintStatement = NotYetBuilt,
+    .PrintStandardClaim = NotYetBuilt,
+    .PrintHcfa1500Old = NotYetBuilt,
+    .PrintHcfa1500V1290 = NotYetBuilt,
+};
+
+}  // namespace patients
