@@ -44,12 +44,32 @@ bar="Accounting Communications  Notes  Patients PRinting Therapists Utils Exit"
 
 # Starts zeb4 ($1) in the practice directory with the settings in $2; its
 # process id lands in $work/zeb4.pid, its exit code in $work/rc.
+# Each start is in a new practice, where the first user signs on as provider
+# 1 and adds the first therapist before the menu comes up.
 start() {
   rm -f "$work/rc" "$work/before" "$work/after"
+  rm -rf "$work/practice"
+  mkdir "$work/practice"
   tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \
     "stty -g >'$work/before'; env $2 sh -c 'echo \$\$ >\"$work/zeb4.pid\"; exec \"$1\"';
      echo \$? >'$work/rc'; stty -g >'$work/after'; sleep 60"
-  wait_for "$bar" 60
+  wait_for "You are the 1st system user" 60
+  key 1
+  wait_for "Create New Data File? (Y/N)"
+  key y
+  wait_for "First Step in Adding a New Therapist Record..  Press any key."
+  key Space
+  wait_for "<Esc> ends entry"
+  key -l "Ann"
+  key Enter
+  key -l "Smith"
+  key Enter
+  esc
+  wait_for "Store record? (Y/N)"
+  key y
+  wait_for "1     Smith, Ann"
+  esc
+  wait_for "$bar"
 }
 # The terminal program: Communications > TElecommunications.
 telecommunications() { key c; key e; }
