@@ -559,3 +559,81 @@ TEST_F(ModelTest, FaultsInTheFileLayerNeverHarmTheText) {
 
 }  // namespace
 }  // namespace editor
+
+namespace editor {
+namespace {
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string w;
+  for (char c : text + " ") {
+    if (c == ' ' || c == '\r' || c == '\n') {
+      if (!w.empty()) words.push_back(w);
+      w.clear();
+    } else {
+      w += c;
+    }
+  }
+  return words;
+}
+
+// Wrapping and reformatting move only blanks and line ends (and break a
+// word longer than the margin): the letters stay in order, and after a reformat of the whole text
+// every line holds within the margin unless it is a single word longer than it.
+TEST_F(ModelTest, WrapAndReformatKeepTheWords) {
+  for (int seed = 1; seed <= 60; ++seed) {
+    std::mt19937 rng(static_cast<uint32_t>(seed));
+    std::string text;
+    const int paragraphs = 1 + static_cast<int>(rng() % 4);
+    for (int p = 0; p < paragraphs; ++p) {
+      if (p) text += "\r\n\r\n";
+      const int lines = 1 + static_cast<int>(rng() % 5);
+      for (int l = 0; l < lines; ++l) {
+        if (l) text += "\r\n";
+        if (rng() % 3 == 0) text += "  ";
+        const int words = 1 + static_cast<int>(rng() % 12);
+        for (int w = 0; w < words; ++w) {
+          if (w) text += std::string(1 + rng() % 2, ' ');
+          text += std::string(1 + rng() % (rng() % 10 == 0 ? 40 : 8), "abcdefgh"[rng() % 8]);
+        }
+      }
+    }
+    auto ed = Make(text, 4000, 6, 30);
+    ed->RightMargin = 12 + static_cast<int>(rng() % 20);
+    ed->RefreshEditor();
+    // Typing at the end of a line wraps it.
+    ed->Execute(kCmdTextEnd, 0);
+    ed->RefreshEditor();
+    for (int i = 0; i < 30; ++i) {
+      ed->Execute(kCmdTypeChar, i % 6 == 5 ? ' ' : 'z');
+      ed->RefreshEditor();
+      ASSERT_EQ(CheckInvariants(*ed), "") << "seed " << seed;
+    }
+    std::string typed_text = Joined(LogicalLines(*ed));
+    ed->Execute(kCmdReformatAll, 0);
+    ed->RefreshEditor();
+    ASSERT_EQ(CheckInvariants(*ed), "") << "seed " << seed;
+    const std::string after = Joined(LogicalLines(*ed));
+    // A word longer than the margin is broken at the margin; nothing else
+    // but blanks and line ends changes.
+    auto letters = [](const std::string& t) {
+      std::string out;
+      for (const std::string& w : Words(t)) out += w;
+      return out;
+    };
+    EXPECT_EQ(letters(after), letters(typed_text)) << "seed " << seed;
+    for (const std::string& w : Words(typed_text)) {
+      if (static_cast<int>(w.size()) < ed->RightMargin) {
+        EXPECT_NE((" " + after + " ").find(w), std::string::npos) << "seed " << seed << ": " << w;
+      }
+    }
+    for (const std::string& line : LogicalLines(*ed)) {
+      if (static_cast<int>(line.size()) > ed->RightMargin) {
+        EXPECT_EQ(Words(line).size(), 1u) << "seed " << seed << ": " << line;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace editor

@@ -32,9 +32,9 @@ TEST_F(BlocksTest, AChangeThatFailsHalfWayLeavesTheFileUnclean) {
   CreateKeyedFile(f, "D", 21, 1, Keys({{3, 0}}));
   for (int n = 1; n <= 62; ++n) InsertKey(f, 1, n, K(n));
   // The 63rd key splits the root leaf into a new page and then needs a new
-  // root: its row cannot be written (calls: seek, write of the leaf's row,
-  // seek, write of the root's row).
-  pc::ArmDosFault(4, pc::DosFault::kShortWrite);
+  // root: its row cannot be written (calls: write of the leaf's row, write
+  // of the root's row).
+  pc::ArmDosFault(2, pc::DosFault::kShortWrite);
   InsertKey(f, 1, 63, K(63));
   EXPECT_EQ(IsamError, kErrShortWrite);
   // A refused insert afterwards changes nothing, but the block stays damaged.
@@ -56,8 +56,8 @@ TEST_F(BlocksTest, TheUncleanMarkAndTheCleanHeaderAreOrdered) {
   CreateKeyedFile(f, "Q", 21, 1, Keys({{3, 0}}));
   CloseKeyedFile(f);
   OpenKeyedFile(f, "Q");
-  // The first change: seek and write of byte 20 (calls 1, 2), its commit (3).
-  pc::ArmDosFault(3, pc::DosFault::kIoError);
+  // The first change: the write of byte 20 (call 1), its commit (2).
+  pc::ArmDosFault(2, pc::DosFault::kIoError);
   RecordRef ref = 0;
   InsertRecord(f, ref, Record(21, ""));
   EXPECT_EQ(IsamError, kErrDos);
@@ -433,6 +433,34 @@ TEST_F(BlocksTest, DamagedFilesAreRefused) {
     OpenKeyedFile(f, "Z");
     EXPECT_EQ(IsamError, kErrUnclean) << c.what;
   }
+}
+
+// A page is checked when it is first read; once the engine has written it,
+// it is checked again when it is read back.
+TEST_F(BlocksTest, APageWrittenIsCheckedAgainWhenReadBack) {
+  Reserve(8);
+  FileBlock* f = nullptr;
+  CreateKeyedFile(f, "W", 24, 1, Keys({{3, 0}}));
+  for (int n = 1; n <= 400; ++n) InsertKey(f, 1, n, K(n));
+  CloseKeyedFile(f);
+  OpenKeyedFile(f, "W");
+  InsertKey(f, 1, 999, "000");  // reads and checks the root and the first leaf, changes the leaf
+  ASSERT_TRUE(IsamSuccess);
+  ResetKeyCursor(f, 1);
+  RecordRef ref = 0;
+  KeyString value;
+  do StepToNextKey(f, 1, ref, value);  // more leaves than buffers: the first leaf is written
+  while (IsamSuccess);
+  ASSERT_EQ(IsamError, kErrNoNextKey);
+  // Every page but the root is damaged behind the engine's back.
+  std::vector<uint8_t> ix = FileBytes("W.IX");
+  const int32_t row = 750, root = GetI32(ix.data() + 16), pages = GetI32(ix.data() + 8);
+  for (int32_t p = 1; p <= pages; ++p) {
+    if (p != root) PutI16(ix.data() + p * row, 63);
+  }
+  WriteBytes("W.IX", ix);
+  EXPECT_FALSE(HasKeyAndRef(f, 1, 999, "000"));
+  EXPECT_EQ(IsamError, kErrDamaged);
 }
 
 TEST_F(BlocksTest, TooLittleHeap) {

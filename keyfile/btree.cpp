@@ -103,7 +103,9 @@ class TreeChange {
   uint8_t pending_[kMaxKeyLength + kItemHeaderBytes] = {};
   // A full page's 62 items with the pending item in place: 63 items, with
   // room for the page header so that item j lies where PageLayout puts it.
-  uint8_t sequence_[kPageHeaderBytes + (kMaxItems + 1) * (kMaxKeyLength + kItemHeaderBytes)] = {};
+  // Only a split or spread fills it, and reads only what it filled: it is
+  // left uninitialised, as zeroing 2.5 KB would cost every key change.
+  uint8_t sequence_[kPageHeaderBytes + (kMaxItems + 1) * (kMaxKeyLength + kItemHeaderBytes)];
 };
 
 bool TreeChange::Insert() {

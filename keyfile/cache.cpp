@@ -1,4 +1,5 @@
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "keyfile/arena_internal.h"
@@ -31,6 +32,12 @@ struct Cache {
   uint32_t epoch = 1;
   int64_t pinned_victims = 0;
   std::vector<int> order;  // scratch for reordering the ring
+  // The pages of each open block and key that were read and found sound
+  // (ValidPage) and not written since: a block holds its data file's
+  // exclusive lock, so nothing but the engine changes them on disk, and a
+  // page read again need not be checked again. Every write of a page takes
+  // its mark away; the marks go with the block's cached pages.
+  std::unordered_map<uint64_t, std::vector<bool>> checked;
 };
 
 Cache cache;
@@ -71,6 +78,25 @@ void Own(int i, FileBlock& b, int k, int32_t page) {
   int& bucket = cache.buckets[Hash(x.owner, k, page)];
   x.hash_next = bucket;
   bucket = i;
+}
+
+uint64_t CheckedKey(uint32_t owner, int k) {
+  return uint64_t{owner} << 8 | static_cast<uint8_t>(k);
+}
+
+bool IsChecked(uint32_t owner, int k, int32_t page) {
+  const auto it = cache.checked.find(CheckedKey(owner, k));
+  return it != cache.checked.end() && static_cast<size_t>(page) < it->second.size() &&
+         it->second[page];
+}
+
+void SetChecked(uint32_t owner, int k, int32_t page, bool checked) {
+  std::vector<bool>& pages = cache.checked[CheckedKey(owner, k)];
+  if (pages.size() <= static_cast<size_t>(page)) {
+    if (!checked) return;
+    pages.resize(static_cast<size_t>(page) + 1);
+  }
+  pages[page] = checked;
 }
 
 // The least recently used buffer that is not in use (the head, while the
@@ -115,6 +141,7 @@ void FreeBuffers() {
   cache.buffers.clear();
   cache.buckets.clear();
   cache.order.clear();
+  cache.checked.clear();
   cache.head = -1;
 }
 
@@ -264,6 +291,7 @@ bool WriteIndexPage(int buffer) {
   }
   const KeyDescriptor& d = b.descriptors[x.key];
   const int32_t bytes = PageBytes(PageLayout::Count(x.image), d.key_length);
+  SetChecked(x.owner, x.key, x.page, false);
   x.dirty = false;
   if (!WriteFileAt(b.index_file, SlotPosition(b, x.key, x.page), bytes, x.image)) {
     x.dirty = true;  // the change is still only here
@@ -305,9 +333,12 @@ PagePin FetchPage(FileBlock& b, int32_t page, int k) {
       if (IsamError == kErrShortRead) b.damaged = true;
       return {};
     }
-    if (!ValidPage(image, d.key_length, d.count)) {
-      FailDamaged(b);
-      return {};
+    if (!IsChecked(b.id, k, page)) {
+      if (!ValidPage(image, d.key_length, d.count)) {
+        FailDamaged(b);
+        return {};
+      }
+      SetChecked(b.id, k, page, true);
     }
     Own(i, b, k, page);
   }
@@ -344,6 +375,8 @@ bool FreePage(FileBlock& b, PagePin& pin) {
     if (!CommitJournal(b, true)) return false;
     ClearJournaledFlags();
   }
+  // The chain link overwrites the page's first bytes.
+  SetChecked(b.id, x.key, x.page, false);
   if (!FreeRecordOrPage(b, x.page, x.key)) return false;
   pin.Release();
   Disown(i);
@@ -376,6 +409,7 @@ bool FlushPages(FileBlock& b, bool drop) {
 }
 
 void DropCachedPages(FileBlock& b) {
+  for (int k = 1; k <= b.key_count; ++k) cache.checked.erase(CheckedKey(b.id, k));
   for (size_t i = 0; i < cache.buffers.size(); ++i) {
     Buffer& x = cache.buffers[i];
     if (x.owner != b.id) continue;

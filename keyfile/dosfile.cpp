@@ -192,37 +192,70 @@ bool TruncateDosFile(const DosFileRef& ref) {
   return Outcome(pc::DosTruncate(ref.handle), kFnWrite);
 }
 
+namespace {
+
+// The transfers at a position are positioned DOS calls, one per piece: the
+// file position is left alone and no seek is needed. A position beyond what
+// DOS can seek to fails as the seek would.
+bool PositionUsable(int64_t position) {
+  if (position >= 0 && position <= INT32_MAX) return true;
+  return Outcome(pc::kDosSeekError, kFnSeek);
+}
+
+}  // namespace
+
 bool ReadFileAt(const DosFileRef& ref, int64_t position, int32_t count, uint8_t* buffer) {
-  if (!SeekDosFile(ref, position)) return false;
+  if (!PositionUsable(position)) return false;
   while (count > 0) {
+    if (!PositionUsable(position)) return false;
     const int32_t piece = std::min(count, kPiece);
-    if (!ReadDosFileExact(ref, buffer, static_cast<uint16_t>(piece))) return false;
+    uint32_t got = 0;
+    if (!Outcome(pc::DosReadAt(ref.handle, static_cast<int32_t>(position), buffer,
+                               static_cast<uint32_t>(piece), got),
+                 kFnRead)) {
+      return false;
+    }
+    if (got < static_cast<uint32_t>(piece)) return Fail(kErrShortRead);
     buffer += piece;
+    position += piece;
     count -= piece;
   }
   return true;
 }
 
-bool WriteFileAt(const DosFileRef& ref, int64_t position, int32_t count, const uint8_t* buffer) {
-  if (!SeekDosFile(ref, position)) return false;
+namespace {
+
+// Writes `count` bytes from `buffer` at `position`; with `buffer` null, `count`
+// zero bytes. Pieces of at most `piece_limit` bytes.
+bool WritePieces(const DosFileRef& ref, int64_t position, int32_t count, const uint8_t* buffer,
+                 int32_t piece_limit) {
+  static const uint8_t zeros[kZeroPiece] = {};
   while (count > 0) {
-    const int32_t piece = std::min(count, kPiece);
-    if (!WriteDosFile(ref, buffer, static_cast<uint16_t>(piece))) return false;
-    buffer += piece;
+    if (!PositionUsable(position)) return false;
+    const int32_t piece = std::min(count, piece_limit);
+    uint32_t put = 0;
+    if (!Outcome(pc::DosWriteAt(ref.handle, static_cast<int32_t>(position),
+                                buffer != nullptr ? buffer : zeros, static_cast<uint32_t>(piece),
+                                put),
+                 kFnWrite)) {
+      return false;
+    }
+    if (put < static_cast<uint32_t>(piece)) return Fail(kErrShortWrite);
+    if (buffer != nullptr) buffer += piece;
+    position += piece;
     count -= piece;
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteFileAt(const DosFileRef& ref, int64_t position, int32_t count, const uint8_t* buffer) {
+  return PositionUsable(position) && WritePieces(ref, position, count, buffer, kPiece);
 }
 
 bool ExtendDosFile(const DosFileRef& ref, int64_t position, int32_t count) {
-  static const uint8_t zeros[kZeroPiece] = {};
-  if (!SeekDosFile(ref, position)) return false;
-  while (count > 0) {
-    const int32_t piece = std::min(count, kZeroPiece);
-    if (!WriteDosFile(ref, zeros, static_cast<uint16_t>(piece))) return false;
-    count -= piece;
-  }
-  return true;
+  return PositionUsable(position) && WritePieces(ref, position, count, nullptr, kZeroPiece);
 }
 
 bool CommitDosFile(DosFileRef& ref, bool& duplicated) {

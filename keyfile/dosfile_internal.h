@@ -48,6 +48,9 @@ bool ReadDosFileExact(const DosFileRef& ref, uint8_t* buffer, uint16_t count);
 // TruncateDosFile's alone.
 bool WriteDosFile(const DosFileRef& ref, const uint8_t* buffer, uint16_t count);
 bool TruncateDosFile(const DosFileRef& ref);  // at the current position
+// Transfers at a position, in pieces of at most 65520 bytes (1024 for the
+// zero bytes of ExtendDosFile), each one positioned DOS call; the file
+// position stays where it was.
 bool ReadFileAt(const DosFileRef& ref, int64_t position, int32_t count, uint8_t* buffer);
 bool WriteFileAt(const DosFileRef& ref, int64_t position, int32_t count, const uint8_t* buffer);
 bool ExtendDosFile(const DosFileRef& ref, int64_t position, int32_t count);  // zero bytes

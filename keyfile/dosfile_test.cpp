@@ -126,12 +126,12 @@ TEST_F(DosFileTest, TransfersInPieces) {
   const struct {
     const char* what;
     std::function<bool()> call;
-    uint64_t calls;  // a seek, then the pieces
+    uint64_t calls;  // one positioned call per piece
   } cases[] = {
-      {"65521 bytes written: 65520 and 1", [&] { return WriteFileAt(f_, 0, 65521, buffer_); }, 3},
-      {"65521 bytes read back", [&] { return ReadFileAt(f_, 0, 65521, buffer_); }, 3},
-      {"2048 zero bytes: 1024 and 1024", [&] { return ExtendDosFile(f_, 0, 2048); }, 3},
-      {"1025 zero bytes: 1024 and 1", [&] { return ExtendDosFile(f_, 0, 1025); }, 3},
+      {"65521 bytes written: 65520 and 1", [&] { return WriteFileAt(f_, 0, 65521, buffer_); }, 2},
+      {"65521 bytes read back", [&] { return ReadFileAt(f_, 0, 65521, buffer_); }, 2},
+      {"2048 zero bytes: 1024 and 1024", [&] { return ExtendDosFile(f_, 0, 2048); }, 2},
+      {"1025 zero bytes: 1024 and 1", [&] { return ExtendDosFile(f_, 0, 1025); }, 2},
   };
   for (const auto& c : cases) {
     ResetIsamStatus();
@@ -140,6 +140,11 @@ TEST_F(DosFileTest, TransfersInPieces) {
     EXPECT_EQ(pc::DosCallCount(), c.calls) << c.what;
   }
   EXPECT_EQ(FileBytes("F.BIN")[0], 0);
+  // A position DOS cannot seek to fails as the seek would.
+  ResetIsamStatus();
+  EXPECT_FALSE(ReadFileAt(f_, int64_t{INT32_MAX} + 1, 1, buffer_));
+  EXPECT_EQ(IsamError, kErrDos);
+  EXPECT_EQ(DosFunctionNumber, 0x42);
 }
 
 TEST_F(DosFileTest, CopyCommitsTheCopyBeforeTheSourceGoes) {

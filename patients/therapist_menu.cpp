@@ -124,7 +124,10 @@ void SelectActiveProvider() {
   WelcomeUser();
 }
 
+// The sign-on look-up shows its questions and errors in the therapist
+// colours too, so they are set by both entries.
 void StartTherapistModule() {
+  SetTherapistColours();
   pc::SetBreakCheck(true);
   TherapistEditBuffer.ProvNum.Assign(CurrentProvNum);
   TherapistListRef = 0;
@@ -205,9 +208,8 @@ void TherapistSignOn() {
 }
 
 void TherapistMenu() {
-  SetTherapistColours();
-  CurrentAttribute = TherapistColours[kNormalColour];
   StartTherapistModule();
+  CurrentAttribute = TherapistColours[kNormalColour];
   FilterTherapistsByProvider();
   keyfile::BrowseKnownBounds = true;
   ClearArea(2, 2, 79, 24);

@@ -177,7 +177,9 @@ wait_for "ENTER FILE TO UPLOAD:"
 type_line yup.bin
 wait_for "UPLOAD COMPLETED" 60
 same "$work/local/yup.bin" "$work/peer/yup.bin" "Ymodem upload"
-ready 7
+# rb ends without taking the end of the batch, whose block then goes to the
+# far shell: this is the last transfer, the call is hung up next.
+sleep 1
 
 # F6 hangs up, and the stand-in sees it.
 key F6
@@ -186,8 +188,9 @@ key Enter
 for _ in $(seq 100); do grep -q "ATH" "$work/linesim.err" && break; sleep 0.1; done
 grep -q "ATH" "$work/linesim.err" || fail "the modem stand-in saw no hang-up"
 # Keys typed while the modem object waits for its reply would go to the
-# port's abort procedure: wait for the status line to be drawn again.
-sleep 1
+# port's abort procedure: wait for the stand-in's answer to the hang-up.
+for _ in $(seq 100); do sed -n '/ATH/,$p' "$work/linesim.err" | grep -q reply && break; sleep 0.1; done
+sleep 0.5
 
 # Alt-X leaves with exit code 0 and the terminal as it was.
 key M-x

@@ -239,12 +239,19 @@ uint16_t DosMakeOwnerOnly(int handle) {
   return FailNow();
 }
 
-uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got) {
+namespace {
+
+// Reads up to `count` bytes at `position`, or at the file position when it is
+// negative (which it then moves on).
+uint16_t ReadFrom(int handle, int64_t position, void* buffer, uint32_t count, uint32_t& got) {
   got = 0;
   if (uint16_t injected = InjectedDosError()) return injected;
   auto* p = static_cast<char*>(buffer);
   while (got < count) {
-    ssize_t n = NoIntr([&] { return read(handle, p + got, count - got); });
+    ssize_t n = NoIntr([&] {
+      return position < 0 ? read(handle, p + got, count - got)
+                          : pread(handle, p + got, count - got, position + got);
+    });
     if (n < 0) {
       return FailOnHandle(handle);
     }
@@ -258,16 +265,29 @@ uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got) {
   return kDosOk;
 }
 
+}  // namespace
+
+uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got) {
+  return ReadFrom(handle, -1, buffer, count, got);
+}
+
+uint16_t DosReadAt(int handle, int32_t position, void* buffer, uint32_t count, uint32_t& got) {
+  if (position < 0) {
+    got = 0;
+    return DosRefuse(kDosSeekError);
+  }
+  return ReadFrom(handle, position, buffer, count, got);
+}
+
 namespace {
 
 bool verify = false;
 
-// Reads back the `count` bytes just written before the file position of
-// `handle` and compares them with `written`; a handle open for writing only
-// is read through a second descriptor of the same open file.
-bool ReadBackMatches(int handle, const char* written, uint32_t count, bool corrupt) {
+// Reads back the `count` bytes just written before `end` in `handle` and
+// compares them with `written`; a handle open for writing only is read
+// through a second descriptor of the same open file.
+bool ReadBackMatches(int handle, off_t end, const char* written, uint32_t count, bool corrupt) {
   if (fdatasync(handle) != 0) return false;
-  off_t end = lseek(handle, 0, SEEK_CUR);
   if (end < static_cast<off_t>(count)) return false;
   int reader = handle;
   if ((fcntl(handle, F_GETFL) & O_ACCMODE) == O_WRONLY) {
@@ -297,7 +317,12 @@ bool DosVerify() {
   return verify;
 }
 
-uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put) {
+namespace {
+
+// Writes `count` bytes at `position`, or at the file position when it is
+// negative (which it then moves on).
+uint16_t WriteTo(int handle, int64_t position, const void* buffer, uint32_t count,
+                 uint32_t& put) {
   put = 0;
   DosFault f = internal::CountDosCall(true);
   if (f == DosFault::kShortWrite)
@@ -306,7 +331,10 @@ uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put)
     return injected;
   const auto* p = static_cast<const char*>(buffer);
   while (put < count) {
-    ssize_t n = NoIntr([&] { return write(handle, p + put, count - put); });
+    ssize_t n = NoIntr([&] {
+      return position < 0 ? write(handle, p + put, count - put)
+                          : pwrite(handle, p + put, count - put, position + put);
+    });
     if (n < 0) {
       if (errno != ENOSPC && errno != EDQUOT && errno != EFBIG) return FailOnHandle(handle);
       DosFail(errno);
@@ -315,10 +343,28 @@ uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put)
     put += static_cast<uint32_t>(n);
   }
   struct stat st;
-  if (verify && put > 0 && fstat(handle, &st) == 0 && S_ISREG(st.st_mode) &&
-      !ReadBackMatches(handle, p, put, f == DosFault::kBadReadBack))
-    return DosRefuse(kDosWriteFault);
+  if (verify && put > 0 && fstat(handle, &st) == 0 && S_ISREG(st.st_mode)) {
+    const off_t end = position < 0 ? lseek(handle, 0, SEEK_CUR) : position + put;
+    if (!ReadBackMatches(handle, end, p, put, f == DosFault::kBadReadBack)) {
+      return DosRefuse(kDosWriteFault);
+    }
+  }
   return kDosOk;
+}
+
+}  // namespace
+
+uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put) {
+  return WriteTo(handle, -1, buffer, count, put);
+}
+
+uint16_t DosWriteAt(int handle, int32_t position, const void* buffer, uint32_t count,
+                    uint32_t& put) {
+  if (position < 0) {
+    put = 0;
+    return DosRefuse(kDosSeekError);
+  }
+  return WriteTo(handle, position, buffer, count, put);
 }
 
 uint16_t DosSeek(int handle, int32_t offset, uint8_t origin, uint32_t& position) {
@@ -361,7 +407,10 @@ uint16_t DosTruncate(int handle) {
 
 uint16_t DosCommit(int handle) {
   if (uint16_t injected = InjectedDosError()) return injected;
-  if (fsync(handle) != 0) return FailNow();
+  // fdatasync puts the data and every change of the size on the disk, as
+  // fsync does; only the times may follow later, and nothing reads them back
+  // to find its data.
+  if (fdatasync(handle) != 0) return FailNow();
   return kDosOk;
 }
 

@@ -97,6 +97,12 @@ uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& got);
 // writes nothing; cutting the file is DosTruncate.
 uint16_t DosWrite(int handle, const void* buffer, uint32_t count, uint32_t& put);
 
+// DosRead and DosWrite at `position` (0..2^31-1, else DOS 25), in one call
+// that leaves the file position where it was; each counts as one DOS call.
+uint16_t DosReadAt(int handle, int32_t position, void* buffer, uint32_t count, uint32_t& got);
+uint16_t DosWriteAt(int handle, int32_t position, const void* buffer, uint32_t count,
+                    uint32_t& put);
+
 // DOS's verify-after-write switch (functions 2Eh and 54h), off at start. While
 // it is on, each write to a regular file is forced to the disk, read back and
 // compared before DosWrite returns; a flush, read-back or compare that fails
@@ -112,7 +118,7 @@ uint16_t DosSeek(int handle, int32_t offset, uint8_t origin, uint32_t& position)
 // Cuts (or extends) the file at the current position.
 uint16_t DosTruncate(int handle);
 
-// Writes the file's data and size to the disk (fsync). A failure is final:
+// Writes the file's data and size to the disk (fdatasync). A failure is final:
 // the kernel may have dropped the unwritten pages, so do not retry.
 uint16_t DosCommit(int handle);
 

@@ -52,6 +52,31 @@ TEST_F(DosFile, WriteSeekReadTruncate) {
   EXPECT_EQ(DosRead(-1, buf, 1, n), kDosInvalidHandle);
 }
 
+// A positioned transfer leaves the file position where it was; verify reads
+// back what it wrote, at its position.
+TEST_F(DosFile, PositionedTransfersKeepTheFilePosition) {
+  int h = -1;
+  ASSERT_EQ(DosCreate("AT.BIN", 0, h), 0);
+  uint32_t n = 0, pos = 0;
+  ASSERT_EQ(DosWrite(h, "0123456789", 10, n), 0);
+  ASSERT_EQ(DosSeek(h, 3, kSeekStart, pos), 0);
+  EXPECT_EQ(DosWriteAt(h, 12, "ab", 2, n), 0);  // past the end: the gap reads as zeros
+  char buf[16] = {};
+  EXPECT_EQ(DosReadAt(h, 8, buf, sizeof buf, n), 0);
+  EXPECT_EQ(std::string(buf, n), std::string("89\0\0ab", 6));
+  EXPECT_EQ(DosReadAt(h, -1, buf, 1, n), kDosSeekError);
+  EXPECT_EQ(DosWriteAt(h, -1, "x", 1, n), kDosSeekError);
+  ASSERT_EQ(DosRead(h, buf, 2, n), 0);
+  EXPECT_EQ(std::string(buf, n), "34");
+  DosSetVerify(true);
+  ArmDosFault(1, DosFault::kBadReadBack);
+  EXPECT_EQ(DosWriteAt(h, 0, "Z", 1, n), kDosWriteFault);
+  EXPECT_EQ(DosWriteAt(h, 1, "Y", 1, n), 0);
+  DosSetVerify(false);
+  ASSERT_EQ(DosClose(h), 0);
+  EXPECT_EQ(HostText("AT.BIN"), std::string("ZY23456789\0\0ab", 14));
+}
+
 TEST_F(DosFile, HandlesAreKeptToTheirAccess) {
   HostFile("A.TXT", "abc");
   int r = -1, w = -1;

@@ -102,19 +102,48 @@ TEST(AnsiTerminal, SequencesLeaveTheseCells) {
        {"A"},
        1,
        2},
-      {"stray escape before a glyph", "\x1b\xdb" "A", {"\xdb" "A"}, 1, 3},
-      {"other two-byte escapes consumed", "\x1b" "1\x1b" "=\x1b" "DA", {"A"}, 1, 2},
+      {"stray escape before a glyph",
+       "\x1b\xdb"
+       "A",
+       {"\xdb"
+        "A"},
+       1,
+       3},
+      {"other two-byte escapes consumed",
+       "\x1b"
+       "1\x1b"
+       "=\x1b"
+       "DA",
+       {"A"},
+       1,
+       2},
       {"character sets consumed", "\x1b(B\x1b)0\x1b%GA\x1b(B", {"A"}, 1, 2},
-      {"esc 7 and esc 8", "\x1b[2;3H\x1b" "7\x1b[4;8HY\x1b" "8X", {"", "  X", "", "       Y"}, 2, 4},
+      {"esc 7 and esc 8",
+       "\x1b[2;3H\x1b"
+       "7\x1b[4;8HY\x1b"
+       "8X",
+       {"", "  X", "", "       Y"},
+       2,
+       4},
       {"cha", "\x1b[2;3H\x1b[7GX", {"", "      X"}, 2, 8},
       {"cha default and clamp", "\x1b[2;3H\x1b[G\x1b[3;1H\x1b[99G", {}, 3, 10},
       {"vpa keeps the column", "\x1b[1;6H\x1b[3dX", {"", "", "     X"}, 3, 7},
       {"cnl", "\x1b[1;6H\x1b[2EX", {"", "", "X"}, 3, 2},
       {"cpl clamps", "\x1b[3;6H\x1b[9FX", {"X"}, 1, 2},
-      {"osc ended by bel", "\x1b]0;title [H]\x07" "A", {"A"}, 1, 2},
+      {"osc ended by bel",
+       "\x1b]0;title [H]\x07"
+       "A",
+       {"A"},
+       1,
+       2},
       {"osc ended by st", "\x1b]2;a\x1b\\A", {"A"}, 1, 2},
       {"dcs with an escape that is not st", "\x1bPq#1\x1b[2;2HA", {"", " A"}, 2, 3},
-      {"can cancels a string", "\x1b]0;x\x18" "A", {"A"}, 1, 2},
+      {"can cancels a string",
+       "\x1b]0;x\x18"
+       "A",
+       {"A"},
+       1,
+       2},
       {"escape inside a quoted string restarts", "\x1b[0;\"DI\x1b[2;2HA", {"", " A"}, 2, 3},
       {"cr inside a sequence acts", "xy\x1b[5\rA", {"Ay"}, 1, 2},
       {"can cancels a sequence",
@@ -164,7 +193,10 @@ TEST(AnsiTerminal, AttributesAndErasesUseThePcColours) {
   EXPECT_EQ(scroll.Cell(4, 1), (pc::Cell{' ', 0x2F}));
 
   // ESC 7 keeps the attributes with the position; ESC [ s only the position.
-  Fed saved("\x1b[31m\x1b" "7\x1b[42mA\x1b" "8B\x1b[s\x1b[46m\x1b[uC");
+  Fed saved(
+      "\x1b[31m\x1b"
+      "7\x1b[42mA\x1b"
+      "8B\x1b[s\x1b[46m\x1b[uC");
   EXPECT_EQ(saved.Cell(1, 1), (pc::Cell{'B', 0x1C}));
   EXPECT_EQ(saved.Cell(1, 2), (pc::Cell{'C', 0x3C}));
 }
@@ -190,7 +222,9 @@ TEST(AnsiTerminal, BellRingsAndLongSequencesStayBounded) {
   EXPECT_TRUE(run.OutsideUntouched());
 
   // A control string is allowed more, but not without end.
-  Fed title("\x1b]0;" + std::string(4000, 't') + "\x07" "A");
+  Fed title("\x1b]0;" + std::string(4000, 't') +
+            "\x07"
+            "A");
   EXPECT_EQ(title.Row(1), Pad("A"));
   Fed endless("\x1b]0;" + std::string(5000, 't'));
   EXPECT_EQ(endless.Row(1), std::string(10, 't'));

@@ -36,8 +36,7 @@ std::atomic<unsigned> temp_counter{0};
 constexpr std::string_view kTempPrefix = ".zebrecv-";
 
 std::string NewTempName() {
-  return std::string(kTempPrefix) + std::to_string(getpid()) + "-" +
-         std::to_string(temp_counter++);
+  return std::string(kTempPrefix) + std::to_string(getpid()) + "-" + std::to_string(temp_counter++);
 }
 
 // The process a temporary name belongs to, or 0 when the name is not one.

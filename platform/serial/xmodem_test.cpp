@@ -461,7 +461,7 @@ TEST(Xmodem, ANakCrossingARepeatGetsOneAck) {
     uint8_t b;
     while (peer.ReadByte(b, 0)) answers.push_back(static_cast<char>(b));
     EXPECT_EQ(answers, "\x06\x06\x06");  // the repeat, block 2, the EOT
-    std::vector<uint8_t> want = one;  // then the 128 bytes of `two`
+    std::vector<uint8_t> want = one;     // then the 128 bytes of `two`
     want.resize(one.size() + two.size(), '2');
     EXPECT_EQ(ReadFileOrDie(to / "two.bin"), want);
   }

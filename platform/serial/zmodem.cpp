@@ -27,6 +27,10 @@ constexpr int kMaxNoiseRuns = 16;
 constexpr int kAnswerWaitMs = 500;
 // How many ZRPOS for one position the sender takes before it gives up.
 constexpr int kMaxRepeatedRpos = 20;
+// Within the send loop: the frame starts again where the receiver asked
+// (kRestart), or the receiver skips the file, which ends it successfully.
+constexpr int kRestart = -2;
+constexpr int kSkipped = -3;
 // A ZSINIT attention string is at most this long.
 constexpr size_t kMaxAttn = 32;
 // Attention-string bytes with a meaning of their own (send a break, pause a
@@ -227,140 +231,152 @@ int Zmodem::SendFile(const std::string& path, int files_left, int64_t bytes_left
   }
 }
 
-int Zmodem::SendData(SourceFile& file, uint32_t pos) {
-  const int64_t size = file.size();
-  const size_t block = rx_window_ ? std::min<size_t>(kBlock, rx_window_) : kBlock;
-  SetBlockSize(static_cast<uint32_t>(block));
-  uint8_t buf[kBlock];
-  // A receiver that resumes holds the bytes before its first ZRPOS.
-  if (pos > 0) ResumeAt(pos);
-  int64_t high = pos;  // bytes below this were counted as done
+// ---- Sending a file's data: frames of subpackets, the receiver's answers
+// read by ReadAnswer alone, acted on by the window wait, the reverse-channel
+// drain and the end of the file.
+
+Zmodem::Answer Zmodem::ReadAnswer(int timeout_ms, size_t garbage_limit) {
+  ZHeader h;
+  ZForm form;
+  const ZRead r = reader_.ReadHeader(h, form, timeout_ms, garbage_limit);
+  switch (r) {
+    case ZRead::kOk:
+      break;
+    case ZRead::kTimeout:
+      return {Answer::kTimeout};
+    case ZRead::kUserAbort:
+      return {Answer::kEnd, 0, kStatusUserAbort};
+    case ZRead::kCancelled:
+      return {Answer::kEnd, 0, kStatusRemoteCancel};
+    default:
+      return {Answer::kNothing};
+  }
+  switch (h.type) {
+    case zm::ZACK:
+      return {Answer::kAck, h.pos()};
+    case zm::ZRPOS:
+      return {Answer::kRpos, h.pos()};
+    case zm::ZRINIT:
+      return {Answer::kRinit};
+    case zm::ZSKIP:
+      return {Answer::kEnd, 0, kSkipped};
+    case zm::ZCAN:
+    case zm::ZABORT:
+      return {Answer::kEnd, 0, kStatusRemoteCancel};
+    case zm::ZFERR:
+      return {Answer::kEnd, 0, kStatusFileWriteFailed};
+    default:
+      return {Answer::kOther};
+  }
+}
+
+int Zmodem::Resync(Sending& s, uint32_t at) {
   // ZRPOS asking again for the same place: the receiver cannot get past it.
   // Repeats of one request are normal (the receiver asks again while our
   // stream is still on its way), so only a run of them ends the transfer.
-  uint32_t last_rpos = pos;
-  int stalls = 0;
-  auto resync = [&](uint32_t at) -> bool {
-    CountError();
-    if (at > last_rpos) stalls = 0;
-    last_rpos = at;
-    pos = at;
-    return ++stalls < kMaxRepeatedRpos;
-  };
-  for (;;) {
-    // (Re)start a frame at `pos`.
-    if (!file.Seek(pos)) return kStatusFileReadFailed;
-    uint32_t acked = pos;
-    out_.clear();
-    enc_.Header(crc32_ ? ZForm::kBin32 : ZForm::kBin16, ZHeader::Pos(zm::ZDATA, pos), out_);
-    bool restart = false;
-    bool last = false;
-    while (!restart && !last) {
-      const long n = file.Read(buf, block);
-      if (n < 0) return kStatusFileReadFailed;
-      last = pos + n >= size || static_cast<size_t>(n) < block;
-      uint8_t end = zm::ZCRCG;
-      if (last) {
-        end = zm::ZCRCE;
-      } else if (rx_window_ && pos + n - acked + block > rx_window_) {
-        end = zm::ZCRCW;
-      }
-      enc_.Subpacket(buf, static_cast<size_t>(n), end, crc32_, out_);
-      pos += static_cast<uint32_t>(n);
-      if (pos > high) {
-        BlockDone(pos - high);
-        high = pos;
-      } else {
-        RepeatDone();
-      }
-      if (out_.size() < kWriteChunk && end == zm::ZCRCG) continue;
-      if (int code = SendBytes(out_.data(), out_.size())) return code;
-      out_.clear();
-      if (AbortPending()) return kStatusUserAbort;
-      if (end == zm::ZCRCW) {
-        // Wait until the receiver has taken the window.
-        for (;;) {
-          ZHeader h;
-          ZForm form;
-          const ZRead r = reader_.ReadHeader(h, form, static_cast<int>(block_wait_ms()));
-          if (int code = FatalReadStatus(r)) return code;
-          if (r == ZRead::kOk && h.type == zm::ZACK && h.pos() == pos) break;
-          if (r == ZRead::kOk && h.type == zm::ZACK) continue;
-          if (r == ZRead::kOk && h.type == zm::ZSKIP) return kStatusOk;
-          if (r == ZRead::kOk && (h.type == zm::ZCAN || h.type == zm::ZABORT)) {
-            return kStatusRemoteCancel;
-          }
-          if (!resync(r == ZRead::kOk && h.type == zm::ZRPOS ? h.pos() : acked)) {
-            return kStatusTooManyErrors;
-          }
-          restart = true;
-          break;
-        }
-        if (restart) break;
-        acked = pos;
-        enc_.Header(crc32_ ? ZForm::kBin32 : ZForm::kBin16, ZHeader::Pos(zm::ZDATA, pos), out_);
-        continue;
-      }
-      // After each write, look at what the receiver sent without waiting.
-      uint8_t c;
-      while (!restart && reader_.Peek(c)) {
-        if (c != zm::ZPAD && c != zm::ZDLE) {
-          reader_.Skip();
-          continue;
-        }
-        ZHeader h;
-        ZForm form;
-        const ZRead r = reader_.ReadHeader(h, form, kAnswerWaitMs, 64);
-        if (int code = FatalReadStatus(r)) return code;
-        if (r != ZRead::kOk) continue;
-        switch (h.type) {
-          case zm::ZRPOS:
-            if (!resync(h.pos())) return kStatusTooManyErrors;
-            restart = true;
-            break;
-          case zm::ZACK:
-            acked = std::max(acked, h.pos());
-            break;
-          case zm::ZSKIP:
-            return kStatusOk;
-          case zm::ZCAN:
-          case zm::ZABORT:
-            return kStatusRemoteCancel;
-          case zm::ZFERR:
-            return kStatusFileWriteFailed;
-          default:
-            break;
-        }
-      }
-    }
-    if (restart) continue;
+  CountError();
+  if (at > s.last_rpos) s.stalls = 0;
+  s.last_rpos = at;
+  s.pos = at;
+  return ++s.stalls < kMaxRepeatedRpos ? kRestart : kStatusTooManyErrors;
+}
 
-    // The whole file is out: end it and wait for the receiver's word.
-    int tries = 0;
-    for (;;) {
-      if (int code = SendBinaryHeader(ZHeader::Pos(zm::ZEOF, pos))) return code;
-      ZHeader h;
-      ZForm form;
-      ZRead r;
-      do {
-        r = reader_.ReadHeader(h, form, static_cast<int>(block_wait_ms()));
-      } while (r == ZRead::kOk && h.type == zm::ZACK);
-      if (int code = FatalReadStatus(r)) return code;
-      if (r == ZRead::kOk) {
-        if (h.type == zm::ZRINIT || h.type == zm::ZSKIP) return kStatusOk;
-        if (h.type == zm::ZCAN || h.type == zm::ZABORT) return kStatusRemoteCancel;
-        if (h.type == zm::ZFERR) return kStatusFileWriteFailed;
-        if (h.type == zm::ZRPOS) {
-          if (!resync(h.pos())) return kStatusTooManyErrors;
-          restart = true;
-          break;
-        }
-      }
-      CountError();
-      if (++tries >= retry_limit()) {
-        return r == ZRead::kTimeout ? kStatusTimeout : kStatusTooManyErrors;
-      }
+int Zmodem::AwaitWindow(Sending& s) {
+  for (;;) {
+    const Answer a = ReadAnswer(static_cast<int>(block_wait_ms()));
+    if (a.kind == Answer::kEnd) return a.end;
+    if (a.kind == Answer::kAck && a.pos == s.pos) return kStatusOk;
+    if (a.kind == Answer::kAck) continue;
+    return Resync(s, a.kind == Answer::kRpos ? a.pos : s.acked);
+  }
+}
+
+int Zmodem::DrainAnswers(Sending& s) {
+  uint8_t c;
+  while (reader_.Peek(c)) {
+    if (c != zm::ZPAD && c != zm::ZDLE) {
+      reader_.Skip();
+      continue;
     }
+    const Answer a = ReadAnswer(kAnswerWaitMs, 64);
+    if (a.kind == Answer::kEnd) return a.end;
+    if (a.kind == Answer::kRpos) return Resync(s, a.pos);
+    if (a.kind == Answer::kAck) s.acked = std::max(s.acked, a.pos);
+  }
+  return kStatusOk;
+}
+
+int Zmodem::SendFrame(Sending& s) {
+  if (!s.file.Seek(s.pos)) return kStatusFileReadFailed;
+  s.acked = s.pos;
+  const int64_t size = s.file.size();
+  const size_t block = rx_window_ ? std::min<size_t>(kBlock, rx_window_) : kBlock;
+  SetBlockSize(static_cast<uint32_t>(block));
+  uint8_t buf[kBlock];
+  out_.clear();
+  enc_.Header(crc32_ ? ZForm::kBin32 : ZForm::kBin16, ZHeader::Pos(zm::ZDATA, s.pos), out_);
+  for (;;) {
+    const long n = s.file.Read(buf, block);
+    if (n < 0) return kStatusFileReadFailed;
+    const bool last = s.pos + n >= size || static_cast<size_t>(n) < block;
+    uint8_t end = zm::ZCRCG;
+    if (last) {
+      end = zm::ZCRCE;
+    } else if (rx_window_ && s.pos + n - s.acked + block > rx_window_) {
+      end = zm::ZCRCW;
+    }
+    enc_.Subpacket(buf, static_cast<size_t>(n), end, crc32_, out_);
+    s.pos += static_cast<uint32_t>(n);
+    if (s.pos > s.high) {
+      BlockDone(s.pos - s.high);
+      s.high = s.pos;
+    } else {
+      RepeatDone();
+    }
+    if (out_.size() < kWriteChunk && end == zm::ZCRCG) continue;
+    if (int code = SendBytes(out_.data(), out_.size())) return code;
+    out_.clear();
+    if (AbortPending()) return kStatusUserAbort;
+    if (end == zm::ZCRCW) {
+      if (int code = AwaitWindow(s)) return code;
+      s.acked = s.pos;
+      enc_.Header(crc32_ ? ZForm::kBin32 : ZForm::kBin16, ZHeader::Pos(zm::ZDATA, s.pos), out_);
+      continue;
+    }
+    // After each write, look at what the receiver sent without waiting.
+    if (int code = DrainAnswers(s)) return code;
+    if (last) return kStatusOk;
+  }
+}
+
+int Zmodem::FinishFile(Sending& s) {
+  for (int tries = 0;;) {
+    if (int code = SendBinaryHeader(ZHeader::Pos(zm::ZEOF, s.pos))) return code;
+    Answer a;
+    do {
+      a = ReadAnswer(static_cast<int>(block_wait_ms()));
+    } while (a.kind == Answer::kAck);
+    if (a.kind == Answer::kEnd) return a.end;
+    if (a.kind == Answer::kRinit) return kStatusOk;
+    if (a.kind == Answer::kRpos) return Resync(s, a.pos);
+    CountError();
+    if (++tries >= retry_limit()) {
+      return a.kind == Answer::kTimeout ? kStatusTimeout : kStatusTooManyErrors;
+    }
+  }
+}
+
+int Zmodem::SendData(SourceFile& file, uint32_t pos) {
+  // A receiver that resumes holds the bytes before its first ZRPOS.
+  if (pos > 0) ResumeAt(pos);
+  Sending s{file, pos, pos, pos, pos};
+  for (;;) {
+    // Each pass (re)starts a frame at s.pos and, once the whole file is out,
+    // ends it and waits for the receiver's word.
+    int code = SendFrame(s);
+    if (code == kStatusOk) code = FinishFile(s);
+    if (code == kSkipped) return kStatusOk;
+    if (code != kRestart) return code;
   }
 }
 
@@ -572,7 +588,8 @@ int Zmodem::ReceiveFile(const ZHeader& zfile, const uint8_t* info_bytes, size_t 
           }
           // The block size shown is the sender's: a frame's last subpacket
           // may be short, the others are as long as it sends them.
-          if (n > 0 && (end != zm::ZCRCE || n > block_size())) SetBlockSize(static_cast<uint32_t>(n));
+          if (n > 0 && (end != zm::ZCRCE || n > block_size()))
+            SetBlockSize(static_cast<uint32_t>(n));
           const size_t drop = std::min<size_t>(overlap, n);
           overlap -= static_cast<uint32_t>(drop);
           n -= drop;

@@ -51,6 +51,48 @@ class Zmodem : public Transfer {
   int SendFile(const std::string& path, int files_left, int64_t bytes_left);
   int SendData(SourceFile& file, uint32_t pos);
   int FinishSend();
+
+  // One file's data on its way: where it stands, and what the receiver has
+  // confirmed and asked for.
+  struct Sending {
+    SourceFile& file;
+    uint32_t pos;        // the next byte to send
+    uint32_t acked;      // the receiver holds everything before this
+    int64_t high;        // bytes below this were counted as done
+    uint32_t last_rpos;  // the position the last ZRPOS asked for
+    int stalls = 0;      // ZRPOS in a row that did not get past last_rpos
+  };
+  // An answer of the receiver while data goes out.
+  struct Answer {
+    enum Kind {
+      kTimeout,  // nothing within the wait
+      kNothing,  // noise or a damaged header
+      kAck,      // ZACK for `pos`
+      kRpos,     // ZRPOS: send again from `pos`
+      kRinit,    // ZRINIT: the file is in place
+      kOther,    // a header the send loop has no use for
+      kEnd,      // the file's sending ends with status `end`
+    } kind = kNothing;
+    uint32_t pos = 0;
+    int end = 0;
+  };
+  // The one reader of the receiver's answers while a file's data goes out;
+  // ZSKIP, ZCAN, ZABORT, ZFERR, the peer's cancel and the user's abort end
+  // the file (kEnd).
+  Answer ReadAnswer(int timeout_ms, size_t garbage_limit = 32768);
+  // The steps of the send loop. Each returns 0 to go on, kRestart after a
+  // ZRPOS (s.pos is then where the next frame starts), kSkipped when the
+  // receiver skips the file, or the status the file ends with.
+  // One frame from s.pos to the end of the file.
+  int SendFrame(Sending& s);
+  // Waits for the ZACK of a full window (ZCRCW) at s.pos.
+  int AwaitWindow(Sending& s);
+  // Acts on what the receiver sent meanwhile, without waiting for more.
+  int DrainAnswers(Sending& s);
+  // ZEOF, repeated until the receiver confirms the file or asks for more.
+  int FinishFile(Sending& s);
+  // A ZRPOS (or a window that was not confirmed) for position `at`.
+  int Resync(Sending& s, uint32_t at);
   int SendHeader(ZForm form, const ZHeader& h);
   int SendBinaryHeader(const ZHeader& h);
 

@@ -319,8 +319,9 @@ TEST(Zmodem, SenderFollowsWhatTheReceiverOffers) {
     uint32_t buffer;
     uint32_t window;  // most bytes the sender may have unacknowledged; 0: any
     ZForm form;
-    uint32_t resume = 0;         // the first ZRPOS
-    bool again_at_eof = false;   // ZRPOS 0 for the first ZEOF
+    uint32_t resume = 0;          // the first ZRPOS
+    bool again_at_eof = false;    // ZRPOS 0 for the first ZEOF
+    bool skip_at_window = false;  // ZSKIP instead of the first window's ZACK
   };
   const Case cases[] = {
       {"2048-byte buffer", kFull, 2048, 2048, ZForm::kBin32},
@@ -328,6 +329,7 @@ TEST(Zmodem, SenderFollowsWhatTheReceiverOffers) {
       {"CRC-16 only", zm::CANFDX | zm::CANOVIO, 0, 0, ZForm::kBin16},
       {"resumes at 6000", kFull, 0, 0, ZForm::kBin32, 6000},
       {"asks again at the end", kFull, 0, 0, ZForm::kBin32, 0, true},
+      {"skips the file at its first window", kFull, 2048, 2048, ZForm::kBin32, 0, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -376,6 +378,10 @@ TEST(Zmodem, SenderFollowsWhatTheReceiverOffers) {
             if (reader.ReadSubpacket(buf, sizeof buf, n, end, crc32, 2000) != ZRead::kOk) return;
             got.insert(got.end(), buf, buf + n);
             most_unacked = std::max(most_unacked, static_cast<uint32_t>(got.size()) - acked);
+            if (end == zm::ZCRCW && c.skip_at_window) {
+              send(ZHeader::Pos(zm::ZSKIP, 0));
+              break;
+            }
             if (end == zm::ZCRCW) {
               acked = static_cast<uint32_t>(got.size());
               send(ZHeader::Pos(zm::ZACK, acked));
@@ -397,6 +403,10 @@ TEST(Zmodem, SenderFollowsWhatTheReceiverOffers) {
     const bool sent = tx.Transmit(from / "w.bin");
     peer.join();
     ASSERT_TRUE(sent) << tx.StatusText();
+    if (c.skip_at_window) {
+      EXPECT_EQ(got, Bytes(data.begin(), data.begin() + 2048));
+      continue;
+    }
     EXPECT_EQ(got, Bytes(data.begin() + c.resume, data.end()));
     EXPECT_TRUE(forms_as_offered);
     if (c.window) {

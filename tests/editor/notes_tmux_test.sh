@@ -27,15 +27,41 @@ wait_for() {  # wait_for TEXT [SECONDS]
 }
 key() { tmux -L "$sock" send-keys "$@"; }
 
+esc() { key Escape; sleep 0.2; }
+
+# Starts zeb4 and signs on as provider 3: the first time as the practice's
+# first user, who adds the therapist; later by the provider number.
 start() {
   rm -f "$work/rc"
   tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \
     "env -u COMSPEC '$zeb4'; echo \$? >'$work/rc'; sleep 60"
-  wait_for "Accounting Communications  Notes  Patients PRinting" 60
+  if [ "$1" = first ]; then
+    wait_for "You are the 1st system user" 60
+    key 3
+    wait_for "Create New Data File? (Y/N)"
+    key y
+    wait_for "First Step in Adding a New Therapist Record..  Press any key."
+    key Space
+    wait_for "<Esc> ends entry"
+    key -l "Ann"
+    key Enter
+    key -l "Smith"
+    key Enter
+    key -l "PhD"
+    esc
+    wait_for "Store record? (Y/N)"
+    key y
+    wait_for "3     Smith, Ann          PhD"
+    esc
+  else
+    wait_for "Please enter your provider number" 60
+    key 3
+    key Enter
+  fi
+  wait_for "Accounting Communications  Notes  Patients PRinting"
 }
 quit() {  # Exit > Return to Exit, and the session with it
-  key Escape
-  sleep 0.3
+  esc
   key x
   wait_for "Return to Exit"
   key Enter
@@ -53,7 +79,7 @@ open_notes() {
   wait_for "SMITH.TXT     Line: 1"
 }
 
-start
+start first
 open_notes
 # Typed text, a word moved with Ctrl-S (left) and the stamp (F4).
 key -l "Seen today"
@@ -84,11 +110,10 @@ echo "$stamp" | grep -Eq '^[A-Z]{3} [0-9]{2}, [0-9]{4} - Clinical Note Entered: 
 first=$(od -An -tx1 "$file")
 
 # The second session: the first text becomes SMITH.BAK.
-start
+start again
 open_notes
 key -l "x"
-key Escape
-sleep 0.2
+esc
 wait_for "File modified. Save it?"
 key y
 wait_for "Accounting Communications  Notes  Patients PRinting"

@@ -3,12 +3,15 @@
 # directory of its own; keys and mouse reports go in through tmux, the pane's
 # text comes back, and the terminal's settings must be as they were when it
 # ends. Every wait is bounded.
-#   zeb4_tmux_test.sh PATH/TO/zeb4     the binary itself
+#   zeb4_tmux_test.sh PATH/TO/zeb4 [PATH/TO/kfutil]
+#                                      the binary itself (and kfutil, which
+#                                      then verifies the patient file)
 #   zeb4_tmux_test.sh PATH/TO/run.sh   the README's run command, which starts
 #                                      zeb4 in the practice directory named by
 #                                      ZEB_PRACTICE
 set -u
 zeb4=$(readlink -f "$1")
+kfutil=${2:+$(readlink -f "$2")}
 work=$(mktemp -d)
 mkdir "$work/practice"
 sock="zeb4-$$"
@@ -71,6 +74,7 @@ esc
 
 # The menu screen: the bar and the help line of the highlighted item.
 wait_for "Accounting Communications  Notes  Patients PRinting Therapists Utils Exit"
+
 wait_for "View and update Patient Accounts here"
 
 # Hot keys open submenus; arrows move in them and along the bar; Enter opens
@@ -105,6 +109,41 @@ key -l "EXIT"
 key Enter
 wait_for "Design Billing"
 wait_for "Accounting Communications  Notes  Patients PRinting"  # the pointer sits on "Utils"
+
+# Patients > Add New Patient, with a value in every field of the eight pages.
+esc
+key p
+key A
+wait_for "Data file does not exist. Create new? (Y/N)"
+key y
+wait_for "No Patient Records Found For Provider"
+key Space
+wait_for "<PgDn> exits this page"
+fields=(17 12 15 12 14 14 13 12)
+for page in 1 2 3 4 5 6 7 8; do
+  for ((f = 1; f <= fields[page - 1]; f++)); do
+    case "$page.$f" in
+      1.1) key -l "Ann" ;;
+      1.2) key -l "Smith" ;;
+      *) key -l "p${page}f$f" ;;
+    esac
+    [ "$f" -lt "${fields[page - 1]}" ] && key Enter
+  done
+  key NPage
+done
+wait_for "Store New Record? (Y/N)"
+key y
+wait_for "3  Smith, Ann          p1f3"
+esc
+wait_for "Add New Patient"
+esc
+if [ -n "$kfutil" ]; then
+  "$kfutil" verify "$work/practice/PATIENTS" >"$work/verify" 2>&1 ||
+    fail "kfutil verify PATIENTS: $(cat "$work/verify")"
+fi
+[ "$(od -An -c "$work/practice/PTRECNO" | tr -s ' ')" = " 3 0 0 1 \r \n" ] ||
+  fail "PTRECNO holds $(od -c "$work/practice/PTRECNO")"
+[ "$(stat -c %a "$work/practice/PTRECNO")" = 400 ] || fail "PTRECNO is not read-only"
 
 # Exit > Return to Exit ends with code 0 and the terminal as it was.
 esc

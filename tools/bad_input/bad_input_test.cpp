@@ -161,6 +161,13 @@ void TenRecordsRemain() {
   EXPECT_FALSE(fs::exists("PAT.SAV"));
 }
 
+// The keyed file the tool made again is the owner's alone, as the engine makes every one.
+void OwnerOnlyPair() {
+  for (const char* file : {"PAT.DAT", "PAT.IX"}) {
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms(0600)) << file;
+  }
+}
+
 void None() {}
 
 enum class On { kPipe, kTerminal };  // kTerminal: the message must follow the terminal's restore
@@ -194,7 +201,8 @@ std::vector<Case> Cases() {
   const auto patients = [] { Gen("PAT 10 1"); };
   const auto random_data = [] { Write("X.DAT", RandomBytes(10'000)); };
   const std::string no_layout =
-      "is no layout kfutil can rebuild (patients: record length 2247, 2 keys of lengths 30 and 2; therapists: record length 318, 2 keys of lengths 30 and 2); "
+      "is no layout kfutil can rebuild (patients: record length 2247, 2 keys of lengths 30 and 2; "
+      "therapists: record length 318, 2 keys of lengths 30 and 2); "
       "nothing was changed\n";
   return {
       // kfutil rebuild judges the file before anything moves.
@@ -240,6 +248,13 @@ std::vector<Case> Cases() {
          Write("PAT.DAT", std::string(2247, '\0'));  // a create killed before its header
        },
        "kfutil rebuild PAT", 0, "", On::kPipe, TenRecordsRemain},
+      {"rebuild_of_a_shared_pair",
+       [] {
+         Gen("PAT 10 1");
+         fs::permissions("PAT.DAT", fs::perms(0640));
+         fs::permissions("PAT.IX", fs::perms(0640));
+       },
+       "kfutil rebuild PAT", 0, "", On::kPipe, OwnerOnlyPair},
       {"rebuild_cut_short", CutShortPatients, "kfutil rebuild PAT", 1,
        "PAT.DAT: its header counted 300 records in use; 31 found and rebuilt\n", On::kPipe,
        ThirtyOneRecordsRemain},
@@ -268,6 +283,13 @@ std::vector<Case> Cases() {
          EXPECT_EQ(RunTool("kfutil stat PAT", out), 0) << out;
          EXPECT_THAT(out, HasSubstr("live count     20\n"));
        }},
+      {"gen_replace_of_a_shared_pair",
+       [] {
+         Gen("PAT 10 1");
+         fs::permissions("PAT.DAT", fs::perms(0666));
+         fs::permissions("PAT.IX", fs::perms(0666));
+       },
+       "kfutil gen --replace PAT 10 1", 0, "", On::kPipe, OwnerOnlyPair},
       {"gen_bad_path", None, "kfutil gen NODIR/PAT 2 1", 1,
        "NODIR/PAT.DAT: create of record length 2247 failed: IsamError 9900 (path not found"},
       // kfutil's command line.
@@ -287,9 +309,9 @@ std::vector<Case> Cases() {
       // kfbench.
       {"kfbench_help", None, "kfbench --help", 0, "usage: kfbench [PATIENTS [DURABLE_PATIENTS]]\n"},
       {"kfbench_count", None, "kfbench 1", 2,
-       "kfbench: PATIENTS '1' is not a whole number from 2 to 10000000\n"},
+       "kfbench: PATIENTS '1' is not a whole number from 2 to 955710\n"},
       {"kfbench_durable", None, "kfbench 10 many", 2,
-       "kfbench: DURABLE_PATIENTS 'many' is not a whole number from 2 to 10000000\n"},
+       "kfbench: DURABLE_PATIENTS 'many' is not a whole number from 2 to 955710\n"},
       {"kfbench_extra", None, "kfbench 10 10 10", 2, "kfbench: unexpected argument '10'\n"},
       {"kfbench_own_files", [] { Write("KFBENCH.IX", "someone's"); }, "kfbench 10", 1,
        "kfbench: KFBENCH.IX exists; kfbench makes and removes its own files"},
@@ -305,7 +327,8 @@ std::vector<Case> Cases() {
        "kfbrowse: PAT.DAT: the browse failed: IsamError 10070 (fewer bytes read than asked",
        On::kTerminal},
       {"kfbrowse_other_layout", OtherLayout, "kfbrowse O", 1,
-       "kfbrowse: O.DAT: of no layout kfbrowse knows the keys of (patients: record length 2247, 2 keys of lengths 30 and 2; therapists: record length 318, 2 keys of lengths 30 and 2)",
+       "kfbrowse: O.DAT: of no layout kfbrowse knows the keys of (patients: record length 2247, 2 "
+       "keys of lengths 30 and 2; therapists: record length 318, 2 keys of lengths 30 and 2)",
        On::kTerminal},
       {"kfbrowse_no_index",
        [] {

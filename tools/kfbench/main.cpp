@@ -1,15 +1,23 @@
 // kfbench: the keyed-file engine against SQLite on one PATIENTS-shaped
-// workload, phase by phase, with matched durability:
-//   - engine normal mode against SQLite with one transaction per patient and
-//     synchronous=OFF;
+// workload, phase by phase, under the same guarantees:
+//   - engine normal mode (one lock for the session, nothing forced to the
+//     disk, an unclean mark as the only protection) against SQLite holding
+//     its lock for the session (locking_mode=EXCLUSIVE) with its journal in
+//     memory and synchronous=OFF, one transaction per statement; beside it
+//     SQLite in WAL mode and SQLite with 8 KiB pages, likewise;
 //   - engine save mode against SQLite with synchronous=FULL and a rollback
-//     journal (both commit every operation to the disk, so this set runs on
-//     fewer patients: at most 5000 unless a second size is given);
+//     journal on the disk (both commit every operation to the disk, so this
+//     set runs on fewer patients: at most 5000 unless a second size is given);
 //   - for reference, SQLite inserting every patient in one transaction.
-// Both sides get the same memory for their page caches.
+// Both sides get the same memory for their page caches. A write phase of the
+// engine ends with the close and open again that put its deferred pages and
+// headers into the files, so that every write is timed with the phase that
+// made it; the step phases run again until each has lasted long enough to
+// time, and report the time of one pass.
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +26,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "keyfile/error_text.h"
@@ -34,8 +43,15 @@ constexpr const char* kSqliteFile = "kfbench.sqlite";
 // Every file a run makes in the current directory and removes again: the
 // engine's by their DOS names, SQLite's by their host names.
 constexpr const char* kEngineFiles[] = {"KFBENCH.DAT", "KFBENCH.IX", "KFBENCH.DIA"};
-constexpr const char* kSqliteFiles[] = {"kfbench.sqlite", "kfbench.sqlite-journal"};
-constexpr long kMinPatients = 2, kMaxPatients = 10'000'000;
+constexpr const char* kSqliteFiles[] = {"kfbench.sqlite", "kfbench.sqlite-journal",
+                                        "kfbench.sqlite-wal"};
+// A DOS file holds at most 2^31 - 1 bytes, and the data file holds the
+// header record and one record per patient.
+constexpr long kMinPatients = 2;
+constexpr long kMaxPatients = INT32_MAX / kfutil::kPatientRecordLength - 1;
+static_assert(kMaxPatients == 955710, "the help names the largest count");
+// A step phase runs again until it has lasted this long.
+constexpr double kMinStepSeconds = 0.25;
 
 constexpr const char* kUsage =
     "usage: kfbench [PATIENTS [DURABLE_PATIENTS]]\n"
@@ -44,22 +60,22 @@ constexpr const char* kUsage =
 constexpr const char* kHelp =
     "Times the keyed-file engine against SQLite on PATIENTS patients (100000 when not\n"
     "given), and the engine's save mode against SQLite with synchronous=FULL on\n"
-    "DURABLE_PATIENTS (at most 5000 when not given); each from 2 to 10000000. It works\n"
-    "on KFBENCH.DAT, KFBENCH.IX and kfbench.sqlite in the current directory and\n"
-    "removes them at the end; it does not start while any of them exists.\n";
+    "DURABLE_PATIENTS (at most 5000 when not given); each from 2 to 955710, the most\n"
+    "whose data file stays within the 2 GiB a DOS file can hold. It works on\n"
+    "KFBENCH.DAT, KFBENCH.IX and kfbench.sqlite in the current directory and removes\n"
+    "them at the end; it does not start while any of them exists.\n";
 constexpr const char* kRangeProvider = "3 ";
 constexpr int kRewriteOffset = 300;  // a byte the rewrite changes
 
 const char* const kPhases[] = {
     "insert (record + 2 keys)",
     "find by key 1, read record",
-    "step through key 1",
-    "step through provider \"3 \"",
+    "step through key 1 (one pass)",
+    "step through provider \"3 \" (pass)",
     "rewrite every record",
-    "remove half the patients",
-    "close",
+    "remove half the patients, close",
 };
-constexpr int kPhaseCount = 7;
+constexpr int kPhaseCount = 6;
 
 struct Workload {
   std::vector<Patient> patients;
@@ -80,15 +96,34 @@ Workload MakeWorkload(int32_t count) {
   return w;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 // Runs the phases in order, timing each; false with `failure` at the first failure.
 class Timer {
  public:
   explicit Timer(std::vector<double>& times) : times_(times) {}
   bool Phase(const std::function<bool()>& body) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     const bool ok = body();
-    times_.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    times_.push_back(SecondsSince(start));
+    return ok;
+  }
+  // Runs `body` until the passes have lasted kMinStepSeconds; the time of one pass.
+  bool Repeated(const std::function<bool()>& body) {
+    const auto start = Clock::now();
+    int passes = 0;
+    double seconds = 0;
+    bool ok = true;
+    do {
+      ok = body();
+      ++passes;
+      seconds = SecondsSince(start);
+    } while (ok && seconds < kMinStepSeconds);
+    times_.push_back(seconds / passes);
     return ok;
   }
 
@@ -99,6 +134,14 @@ class Timer {
 std::string EngineFailure(const char* what) {
   return std::string(kEngineFile) + ": " + what + ": " +
          keyfile::DescribeIsamError(keyfile::IsamError);
+}
+
+void OpenEngine(keyfile::FileBlock*& block, bool save_mode) {
+  if (save_mode) {
+    keyfile::OpenKeyedFileJournaled(block, kEngineFile);
+  } else {
+    keyfile::OpenKeyedFile(block, kEngineFile);
+  }
 }
 
 bool RunEngine(const Workload& w, bool save_mode, std::vector<double>& times, std::string& failure,
@@ -123,6 +166,13 @@ bool RunEngine(const Workload& w, bool save_mode, std::vector<double>& times, st
     failure = EngineFailure(what);
     return false;
   };
+  // The close writes what normal mode deferred (index pages, key headers, the
+  // clean mark); the open makes the block ready for the next phase.
+  auto reopen = [&] {
+    CloseKeyedFile(block);
+    if (IsamSuccess) OpenEngine(block, save_mode);
+    return IsamSuccess ? true : fail("close and open again");
+  };
   bool ok = timer.Phase([&] {
     for (size_t i = 0; i < n; ++i) {
       InsertRecord(block, refs[i], w.records[i]);
@@ -130,7 +180,7 @@ bool RunEngine(const Workload& w, bool save_mode, std::vector<double>& times, st
       if (IsamSuccess) InsertKey(block, 2, refs[i], KeyString(w.patients[i].provider));
       if (!IsamSuccess) return fail("insert");
     }
-    return true;
+    return reopen();
   });
   ok = ok && timer.Phase([&] {
     for (size_t i : w.find_order) {
@@ -141,7 +191,7 @@ bool RunEngine(const Workload& w, bool save_mode, std::vector<double>& times, st
     }
     return true;
   });
-  ok = ok && timer.Phase([&] {
+  ok = ok && timer.Repeated([&] {
     ResetKeyCursor(block, 1);
     size_t seen = 0;
     for (;; ++seen) {
@@ -152,7 +202,7 @@ bool RunEngine(const Workload& w, bool save_mode, std::vector<double>& times, st
     }
     return IsamError == kErrNoNextKey && seen == n ? true : fail("step through key 1");
   });
-  ok = ok && timer.Phase([&] {
+  ok = ok && timer.Repeated([&] {
     RecordRef ref = 0;
     KeyString value(kRangeProvider);
     in_range = 0;
@@ -171,7 +221,7 @@ bool RunEngine(const Workload& w, bool save_mode, std::vector<double>& times, st
       WriteRecord(block, refs[i], changed);
       if (!IsamSuccess) return fail("rewrite");
     }
-    return true;
+    return reopen();
   });
   ok = ok && timer.Phase([&] {
     for (size_t i = 0; i < n; i += 2) {
@@ -180,16 +230,33 @@ bool RunEngine(const Workload& w, bool save_mode, std::vector<double>& times, st
       if (IsamSuccess) RemoveRecord(block, refs[i]);
       if (!IsamSuccess) return fail("remove");
     }
-    return true;
-  });
-  ok = ok && timer.Phase([&] {
     CloseKeyedFile(block);
     return IsamSuccess ? true : fail("close");
   });
-  if (!ok) CloseKeyedFile(block);
+  if (!ok && block != nullptr) CloseKeyedFile(block);
   keyfile::EraseKeyedFile(kEngineFile);
   return ok;
 }
+
+// The guarantees SQLite runs under, as pragmas run before the tables are made.
+struct SqliteMode {
+  const char* name;
+  const char* pragmas;
+};
+
+// Engine normal mode's guarantees: the lock held for the session, no journal
+// on the disk, nothing forced to the disk.
+constexpr SqliteMode kSqliteMemoryJournal = {
+    "SQLite", "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;"};
+constexpr SqliteMode kSqliteWal = {
+    "WAL", "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;"};
+constexpr SqliteMode kSqliteBigPages = {
+    "8 KiB pages",
+    "PRAGMA page_size=8192; PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY; "
+    "PRAGMA synchronous=OFF;"};
+// Save mode's: every operation on the disk before it returns.
+constexpr SqliteMode kSqliteFull = {
+    "SQLite", "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"};
 
 class Sqlite {
  public:
@@ -197,11 +264,11 @@ class Sqlite {
     for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
     sqlite3_close(db_);
   }
-  bool Open(const char* synchronous, int64_t cache_kib, std::string& failure) {
+  bool Open(const SqliteMode& mode, int64_t cache_kib, std::string& failure) {
     std::filesystem::remove(kSqliteFile);
     if (sqlite3_open(kSqliteFile, &db_) != SQLITE_OK) return Fail(failure);
-    const std::string setup = std::string("PRAGMA journal_mode=DELETE; PRAGMA synchronous=") +
-                              synchronous + "; PRAGMA cache_size=-" + std::to_string(cache_kib) +
+    const std::string setup = std::string(mode.pragmas) + " PRAGMA cache_size=-" +
+                              std::to_string(cache_kib) +
                               "; CREATE TABLE patients(ref INTEGER PRIMARY KEY, name BLOB NOT NULL "
                               "UNIQUE, prov BLOB NOT NULL, data BLOB NOT NULL);"
                               "CREATE INDEX patients_prov ON patients(prov);";
@@ -238,10 +305,10 @@ void BindText(sqlite3_stmt* s, int i, const std::string& text) {
 }
 
 // With `all_phases` false only the insert runs, all in one transaction.
-bool RunSqlite(const Workload& w, const char* synchronous, int64_t cache_kib, bool all_phases,
+bool RunSqlite(const Workload& w, const SqliteMode& mode, int64_t cache_kib, bool all_phases,
                std::vector<double>& times, std::string& failure) {
   Sqlite db;
-  if (!db.Open(synchronous, cache_kib, failure)) return false;
+  if (!db.Open(mode, cache_kib, failure)) return false;
   sqlite3_stmt* insert = db.Prepare("INSERT INTO patients(ref, name, prov, data) VALUES(?,?,?,?)");
   sqlite3_stmt* find = db.Prepare("SELECT ref, data FROM patients WHERE name = ?");
   sqlite3_stmt* step = db.Prepare("SELECT name, ref FROM patients ORDER BY name");
@@ -280,7 +347,7 @@ bool RunSqlite(const Workload& w, const char* synchronous, int64_t cache_kib, bo
     }
     return true;
   });
-  ok = ok && timer.Phase([&] {
+  ok = ok && timer.Repeated([&] {
     size_t seen = 0;
     while (sqlite3_step(step) == SQLITE_ROW) {
       sqlite3_column_blob(step, 0);
@@ -290,7 +357,7 @@ bool RunSqlite(const Workload& w, const char* synchronous, int64_t cache_kib, bo
     sqlite3_reset(step);
     return seen == n || db.Fail(failure);
   });
-  ok = ok && timer.Phase([&] {
+  ok = ok && timer.Repeated([&] {
     const std::string provider = kRangeProvider;  // bound without a copy: it must outlive the scan
     BindText(range, 1, provider);
     while (sqlite3_step(range) == SQLITE_ROW) {
@@ -316,24 +383,36 @@ bool RunSqlite(const Workload& w, const char* synchronous, int64_t cache_kib, bo
       sqlite3_bind_int64(remove, 1, static_cast<int64_t>(i) + 1);
       if (!run(remove)) return false;
     }
-    return true;
-  });
-  ok = ok && timer.Phase([&] {
     db.Close();
     return true;
   });
-  std::filesystem::remove(kSqliteFile);
+  for (const char* file : kSqliteFiles) std::filesystem::remove(file);
   return ok;
 }
 
+// One table: the engine's time of each phase, then each SQLite mode's time
+// and its ratio to the engine's (above 1: the engine is faster).
 void PrintSet(const char* title, const std::vector<double>& engine,
-              const std::vector<double>& sqlite) {
-  std::printf("\n%s\n", title);
-  std::printf("%-32s %12s %12s %14s\n", "phase", "engine s", "SQLite s", "SQLite/engine");
-  for (int i = 0; i < kPhaseCount; ++i) {
-    const double e = engine[i], s = sqlite[i];
-    std::printf("%-32s %12.4f %12.4f %14.2f\n", kPhases[i], e, s, e > 0 ? s / e : 0.0);
+              const std::vector<const SqliteMode*>& modes,
+              const std::vector<std::vector<double>>& sqlite) {
+  std::printf("\n%s\n%-36s %10s", title, "phase", "engine s");
+  for (const SqliteMode* mode : modes) {
+    const std::string name = mode->name;
+    std::printf(" %14s %8s", (name + " s").c_str(), "ratio");
   }
+  std::printf("\n");
+  for (int i = 0; i < kPhaseCount; ++i) {
+    std::printf("%-36s %10.4f", kPhases[i], engine[i]);
+    for (const std::vector<double>& times : sqlite) {
+      std::printf(" %14.4f %8.2f", times[i], engine[i] > 0 ? times[i] / engine[i] : 0.0);
+    }
+    std::printf("\n");
+  }
+}
+
+double LoadAverage() {
+  double load = 0;
+  return getloadavg(&load, 1) == 1 ? load : -1;
 }
 
 int Wrong(const std::string& text) {
@@ -344,8 +423,17 @@ int Wrong(const std::string& text) {
 // A patient count from the command line, or a message naming it.
 bool Count(const char* what, const char* text, long& value, std::string& wrong) {
   char* end = nullptr;
+  errno = 0;
   value = std::strtol(text, &end, 10);
-  if (end != text && *end == '\0' && value >= kMinPatients && value <= kMaxPatients) return true;
+  const bool number = end != text && *end == '\0' && errno == 0;
+  if (number && value >= kMinPatients && value <= kMaxPatients) return true;
+  if (number && value > kMaxPatients) {
+    wrong = std::string(what) + " " + text +
+            " would make a data file larger than the 2 GiB a DOS file can hold: at most " +
+            std::to_string(kMaxPatients) + " patients of " +
+            std::to_string(kfutil::kPatientRecordLength) + " bytes";
+    return false;
+  }
   wrong = std::string(what) + " '" + text + "' is not a whole number from " +
           std::to_string(kMinPatients) + " to " + std::to_string(kMaxPatients);
   return false;
@@ -396,34 +484,47 @@ int main(int argc, char** argv) {
   std::printf("kfbench: %ld patients of %d bytes; engine cache %d buffers, SQLite cache %ld KiB\n",
               count, kfutil::kPatientRecordLength, buffers, static_cast<long>(cache_kib));
 
+  const double load_before = LoadAverage();
   std::string failure;
   int32_t in_range = 0;
   const Workload w = MakeWorkload(static_cast<int32_t>(count));
-  std::vector<double> engine, sqlite, reference;
-  if (!RunEngine(w, false, engine, failure, in_range) ||
-      !RunSqlite(w, "OFF", cache_kib, true, sqlite, failure) ||
-      !RunSqlite(w, "OFF", cache_kib, false, reference, failure)) {
+  const std::vector<const SqliteMode*> normal_modes = {&kSqliteMemoryJournal, &kSqliteWal,
+                                                       &kSqliteBigPages};
+  std::vector<double> engine, reference;
+  std::vector<std::vector<double>> sqlite(normal_modes.size());
+  bool ok = RunEngine(w, false, engine, failure, in_range);
+  for (size_t i = 0; ok && i < normal_modes.size(); ++i) {
+    ok = RunSqlite(w, *normal_modes[i], cache_kib, true, sqlite[i], failure);
+  }
+  if (!ok || !RunSqlite(w, kSqliteMemoryJournal, cache_kib, false, reference, failure)) {
     std::printf("kfbench: %s\n", failure.c_str());
     return 1;
   }
   std::printf("provider \"3 \" holds %d patients\n", in_range);
-  PrintSet("engine normal mode | SQLite one transaction per patient, synchronous=OFF", engine,
-           sqlite);
-  std::printf("%-32s %12s %12.4f %14.2f\n", "reference: insert, 1 transaction", "", reference[0],
-              reference[0] / engine[0]);
+  PrintSet(
+      "engine normal mode | SQLite locking_mode=EXCLUSIVE, journal_mode=MEMORY, synchronous=OFF, "
+      "one transaction per statement; WAL: journal_mode=WAL; 8 KiB pages: page_size=8192",
+      engine, normal_modes, sqlite);
+  std::printf("%-36s %10s %14.4f %8.2f\n", "reference: SQLite insert, 1 transaction", "",
+              reference[0], reference[0] / engine[0]);
 
   const Workload d = MakeWorkload(static_cast<int32_t>(durable));
-  std::vector<double> engine_save, sqlite_full;
+  std::vector<double> engine_save;
+  std::vector<std::vector<double>> sqlite_full(1);
   if (!RunEngine(d, true, engine_save, failure, in_range) ||
-      !RunSqlite(d, "FULL", cache_kib, true, sqlite_full, failure)) {
+      !RunSqlite(d, kSqliteFull, cache_kib, true, sqlite_full[0], failure)) {
     std::printf("kfbench: %s\n", failure.c_str());
     return 1;
   }
-  char title[160];
+  char title[200];
   std::snprintf(title, sizeof title,
-                "engine save mode | SQLite synchronous=FULL, rollback journal (%ld patients)",
+                "engine save mode | SQLite locking_mode=EXCLUSIVE, synchronous=FULL, rollback "
+                "journal (%ld patients)",
                 durable);
-  PrintSet(title, engine_save, sqlite_full);
+  PrintSet(title, engine_save, {&kSqliteFull}, sqlite_full);
+  std::printf("\nratio: SQLite's time over the engine's (above 1: the engine is faster)\n");
+  std::printf("load average (1 minute) on %u cores: %.1f before, %.1f after\n",
+              std::thread::hardware_concurrency(), load_before, LoadAverage());
   keyfile::ReleaseBufferPages();
   return 0;
 }

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -290,7 +289,8 @@ TEST(Options, AreCheckedAndNamed) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     std::string err = dir.File("err");
-    int rc = std::system((std::string(LINESIM_PATH) + " " + c.args + " >/dev/null 2>" + err).c_str());
+    int rc =
+        std::system((std::string(LINESIM_PATH) + " " + c.args + " >/dev/null 2>" + err).c_str());
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), c.exit);
     EXPECT_NE(Slurp(err).find(c.says), std::string::npos) << Slurp(err);

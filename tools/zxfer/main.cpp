@@ -75,25 +75,32 @@ struct Protocol {
 };
 
 const Protocol kProtocols[] = {
-    {"xmodem", false, [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
+    {"xmodem", false,
+     [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
        return std::make_unique<serial::Xmodem>(l);
      }},
-    {"xmodem1k", false, [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
+    {"xmodem1k", false,
+     [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
        return std::make_unique<serial::Xmodem>(l, true);
      }},
-    {"xmodem1kg", false, [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
+    {"xmodem1kg", false,
+     [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
        return std::make_unique<serial::Xmodem>(l, true, true);
      }},
-    {"ymodem", true, [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
+    {"ymodem", true,
+     [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
        return std::make_unique<serial::Ymodem>(l);
      }},
-    {"ymodemg", true, [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
+    {"ymodemg", true,
+     [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
        return std::make_unique<serial::Ymodem>(l, true, true);
      }},
-    {"zmodem", true, [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
+    {"zmodem", true,
+     [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
        return std::make_unique<serial::Zmodem>(l);
      }},
-    {"kermit", true, [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
+    {"kermit", true,
+     [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
        // As the terminal program sets it up: the toolkit's long packets and
        // its widest window.
        auto k = std::make_unique<serial::Kermit>(l);
@@ -101,7 +108,8 @@ const Protocol kProtocols[] = {
        k->SetWindowSize(15);
        return k;
      }},
-    {"ascii", false, [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
+    {"ascii", false,
+     [](serial::Line& l) -> std::unique_ptr<serial::Transfer> {
        return std::make_unique<serial::Ascii>(l);
      }},
 };
@@ -188,8 +196,10 @@ int main(int argc, char** argv) {
       quiet = true;
       continue;
     }
-    long* number = a == "--baud" ? &baud : a == "--wait" ? &wait : a == "--retries" ? &retries
-                                                                                    : nullptr;
+    long* number = a == "--baud"      ? &baud
+                   : a == "--wait"    ? &wait
+                   : a == "--retries" ? &retries
+                                      : nullptr;
     if (!number && a != "--dir") return Usage("unknown option " + a);
     if (i + 1 >= args.size()) return Usage(a + " needs a value");
     const std::string& value = args[++i];

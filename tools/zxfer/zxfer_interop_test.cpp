@@ -1,6 +1,5 @@
 // zxfer's exit codes against a real peer: 0 only for a completed transfer.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -30,8 +29,7 @@ TEST(Zxfer, ExitsZeroOnlyForACompletedTransfer) {
   std::filesystem::create_directory(dir / "in");
   {
     PeerProcess rb({"rb"}, pty.b(), dir / "in");
-    PeerProcess zxfer({ZXFER_PATH, "send", "ymodem", pty.a(), "a.bin", "b.bin"}, "",
-                      dir.path());
+    PeerProcess zxfer({ZXFER_PATH, "send", "ymodem", pty.a(), "a.bin", "b.bin"}, "", dir.path());
     EXPECT_EQ(zxfer.Wait(kPeerBoundMs), 0) << zxfer.Log();
     EXPECT_EQ(rb.Wait(kPeerBoundMs), 0) << rb.Log();
     EXPECT_EQ(ReadFileOrDie(dir / "in/a.bin"), data);
@@ -49,15 +47,19 @@ TEST(Zxfer, ExitsZeroOnlyForACompletedTransfer) {
       {{"recv", "zmodem", dir / "no-device", "x"}, 2, "recv zmodem takes no NAME"},
       {{"--baud", "fast", "send", "xmodem", dir / "no-device", "a.bin"}, 2, "--baud fast"},
       {{"--wait"}, 2, "--wait needs a value"},
-      {{"--dir", dir / "out", "recv", "ymodem", dir / "no-device"}, 2,
+      {{"--dir", dir / "out", "recv", "ymodem", dir / "no-device"},
+       2,
        "--dir " + dir / "out" + ": No such file or directory"},
       {{"--dir", dir / "a.bin", "recv", "kermit", dir / "no-device"}, 2, "not a directory"},
-      {{"send", "xmodem", dir / "no-device", "a.bin"}, 2,
+      {{"send", "xmodem", dir / "no-device", "a.bin"},
+       2,
        "no-device: status 8003: Unable to open serial device"},
       // Failed transfers name the file, the code and its meaning.
-      {{"--wait", "2", "--retries", "2", "recv", "xmodem", pty.a(), "x"}, 1,
+      {{"--wait", "2", "--retries", "2", "recv", "xmodem", pty.a(), "x"},
+       1,
        "x: status 1: Timed out waiting for data"},
-      {{"send", "xmodem", pty.a(), "missing.bin"}, 1,
+      {{"send", "xmodem", pty.a(), "missing.bin"},
+       1,
        "missing.bin: status 7: Unable to open file to send"},
   };
   for (const auto& c : cases) {
@@ -104,10 +106,10 @@ TEST(Zxfer, HangUpEndsTheTransferAsCtrlCDoes) {
   SocatPair pty(dir.path());
   ASSERT_TRUE(pty.ok());
   std::filesystem::create_directory(dir / "in");
-  PeerProcess zxfer({"sh", "-c",
-                     std::string("exec ") + ZXFER_PATH + " --dir in recv zmodem " + pty.a() +
-                         " > out.txt"},
-                    "", dir.path());
+  PeerProcess zxfer(
+      {"sh", "-c",
+       std::string("exec ") + ZXFER_PATH + " --dir in recv zmodem " + pty.a() + " > out.txt"},
+      "", dir.path());
   // Its first status line shows the signals are taken.
   for (int i = 0; i < 60000; ++i) {
     std::error_code missing;
@@ -130,14 +132,14 @@ TEST(Zxfer, PrintsAPeerNameWithoutItsControlBytes) {
   const std::string name = "a\x1b]0;owned\x07\x1b[2Jb.txt";
   serial::testing::WriteFile(dir / name, {'x'});
   std::filesystem::create_directory(dir / "in");
-  PeerProcess rx({"sh", "-c",
-                  std::string("exec ") + ZXFER_PATH + " --dir in recv ymodem " + pty.b() +
-                      " > rx.out"},
-                 "", dir.path());
-  PeerProcess tx({"sh", "-c",
-                  std::string("exec ") + ZXFER_PATH + " send ymodem " + pty.a() +
-                      " 'a*.txt' > tx.out"},
-                 "", dir.path());
+  PeerProcess rx(
+      {"sh", "-c",
+       std::string("exec ") + ZXFER_PATH + " --dir in recv ymodem " + pty.b() + " > rx.out"},
+      "", dir.path());
+  PeerProcess tx(
+      {"sh", "-c",
+       std::string("exec ") + ZXFER_PATH + " send ymodem " + pty.a() + " 'a*.txt' > tx.out"},
+      "", dir.path());
   EXPECT_EQ(tx.Wait(kPeerBoundMs), 0) << tx.Log();
   EXPECT_EQ(rx.Wait(kPeerBoundMs), 1) << rx.Log();
   EXPECT_TRUE(std::filesystem::is_empty(dir / "in"));
