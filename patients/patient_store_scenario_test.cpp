@@ -11,6 +11,7 @@
 #include "patients/patient_database.h"
 #include "patients/patient_file.h"
 #include "patients/patient_list_position.h"
+#include "patients/practice_list.h"
 #include "patients/practice_state.h"
 #include "patients/store_fixture.h"
 
@@ -344,6 +345,39 @@ TEST_F(PatientModes, StatisticsAndSearchMessages) {
   PatientDatabase();
   EXPECT_TRUE(Showed(" No matching record found.  Press any key.")) << Bottoms();
   EXPECT_EQ(MenuAction, 1);
+}
+
+}  // namespace
+}  // namespace patients
+
+namespace patients {
+namespace {
+
+TEST_F(PatientStore, ARefusedOpenEndsTheProgramAsAFailure) {
+  MenuAction = 2;
+  Answer('n');  // Data file does not exist. Create new?
+  EXPECT_EXIT(PatientDatabase(), ::testing::ExitedWithCode(kFileFailureExit), "");
+}
+
+TEST(PracticeList, BottomLineClickZonesAndPrefixMatch) {
+  struct Click {
+    uint8_t column, row, command;  // command 15: left as it was
+  };
+  const Click clicks[] = {{3, 25, 30},  {8, 25, 30},  {9, 25, 15},  {10, 25, 31}, {23, 25, 32},
+                          {25, 25, 33}, {40, 25, 34}, {41, 25, 15}, {42, 25, 36}, {57, 25, 37},
+                          {59, 25, 28}, {69, 25, 28}, {70, 25, 15}, {71, 25, 3},  {78, 25, 3},
+                          {79, 25, 15}, {71, 24, 15}};
+  for (const Click& c : clicks) {
+    uint8_t command = 15;
+    MapBottomLineClick(c.column, c.row, command);
+    EXPECT_EQ(command, c.command) << int(c.column) << "," << int(c.row);
+  }
+  EXPECT_TRUE(PrefixMatch("", "Smith"));
+  EXPECT_TRUE(PrefixMatch("smi", "Smith"));
+  EXPECT_TRUE(PrefixMatch("3 ", "3 "));
+  EXPECT_FALSE(PrefixMatch("3 ", "3"));
+  EXPECT_FALSE(PrefixMatch("smith ", "Smith"));
+  EXPECT_TRUE(PrefixMatch("\x84", "\x8E"));  // the umlauts upper-cased
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "platform/pc/settings.h"
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/pc/drive_map.h"

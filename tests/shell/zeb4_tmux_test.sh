@@ -46,10 +46,19 @@ rc=$?
   fail "ZEB_VIDEO=9 gave exit code $rc and: $out"
 
 # COMSPEC is left unset, so "Drop to DOS" starts /bin/sh (whose prompt goes
-# to standard error, which therefore stays on the pane).
-tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \
-  "stty -g >'$work/before'; env -u COMSPEC PS1= ZEB_PRACTICE='$work/practice' '$zeb4';
-   echo \$? >'$work/rc'; stty -g >'$work/after'; sleep 60"
+# to standard error, which therefore stays on the pane). The tmux server
+# outlives this script when a timeout kills it: it must not take along any
+# descriptor beyond the standard three, such as a lock that the caller holds
+# while the tests run.
+(
+  for fd in /proc/self/fd/*; do
+    fd=${fd##*/}
+    [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+  done
+  exec tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \
+    "stty -g >'$work/before'; env -u COMSPEC PS1= ZEB_PRACTICE='$work/practice' '$zeb4';
+     echo \$? >'$work/rc'; stty -g >'$work/after'; sleep 60"
+)
 
 # The first user of an empty practice signs on as provider 3 and adds the
 # first therapist; the run command checks the build first, hence the longer
