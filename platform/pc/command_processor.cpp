@@ -70,14 +70,26 @@ std::string SiblingProgram(std::string_view word, const std::string& program_dir
   return path;
 }
 
-// The child that an end signal (SIGTERM, SIGHUP) to this process is passed
-// on to while it runs, and the signal that came.
+// Where an end signal (SIGTERM, SIGHUP) to this process is passed on while a
+// child runs (its process, or minus its process group), and the signal.
 volatile sig_atomic_t running_child = 0;
 volatile sig_atomic_t end_request = 0;
 
 void PassOnEnd(int sig) {
   end_request = sig;
-  if (running_child > 0) ::kill(static_cast<pid_t>(running_child), sig);
+  if (running_child != 0) ::kill(static_cast<pid_t>(running_child), sig);
+}
+
+// Makes `group` the terminal's foreground process group. A process outside
+// the foreground group that does so would be stopped by SIGTTOU: it is held
+// off meanwhile.
+void TakeForeground(pid_t group) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  ::sigprocmask(SIG_BLOCK, &ttou, &old);
+  ::tcsetpgrp(STDIN_FILENO, group);
+  ::sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
@@ -142,6 +154,11 @@ ExecResult Exec(const std::string& program, const std::vector<std::string>& argv
     envp.push_back(nullptr);
   }
   const bool no_terminal = !TheBackend().HasTerminal();
+  // On a terminal this program holds, the child runs as a job of its own, as
+  // a shell runs one: its process group is the terminal's foreground group,
+  // so that the terminal's signals reach it and whatever it starts, and an
+  // end signal passed on reaches them all.
+  const bool as_job = !no_terminal && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
 
   // A close-on-exec pipe carries the errno of a failed execve back; a
   // successful one closes it unseen.
@@ -166,6 +183,10 @@ ExecResult Exec(const std::string& program, const std::vector<std::string>& argv
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGHUP}) ::sigaction(sig, &dfl, nullptr);
+    if (as_job) {
+      ::setpgid(0, 0);
+      TakeForeground(::getpid());
+    }
     if (no_terminal) {
       int null = ::open("/dev/null", O_RDONLY);
       if (null >= 0) ::dup2(null, STDIN_FILENO);
@@ -182,15 +203,29 @@ ExecResult Exec(const std::string& program, const std::vector<std::string>& argv
   if (pid < 0) {
     result.dos_error = DosErrorFromErrno(errno);
   } else {
-    running_child = pid;
-    if (end_request) ::kill(pid, end_request);
+    if (as_job) {
+      // Both sides set the group, so that neither waits for the other.
+      ::setpgid(pid, pid);
+      TakeForeground(pid);
+    }
+    running_child = as_job ? -pid : pid;
+    if (end_request) ::kill(static_cast<pid_t>(running_child), end_request);
     int err = 0;
     ssize_t got;
     do got = ::read(report[0], &err, sizeof err);
     while (got < 0 && errno == EINTR);
+    // This program cannot give the terminal back to a stopped job: a child
+    // stopped by the terminal's suspend key goes on at once.
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+      if (::waitpid(pid, &status, WUNTRACED) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (!WIFSTOPPED(status)) break;
+      ::kill(static_cast<pid_t>(running_child), SIGCONT);
     }
+    if (as_job) TakeForeground(::getpgrp());
     if (got == static_cast<ssize_t>(sizeof err)) {
       result.dos_error = DosErrorFromErrno(err);
     } else if (WIFEXITED(status)) {

@@ -13,12 +13,15 @@
 // whatever the current directory or PATH hold.
 //
 // A child gets the real terminal: the backend hands it over and takes it back
-// afterwards with a full repaint. Ctrl-C and Ctrl-\ reach the child only; the
-// parent ignores SIGINT and SIGQUIT while it waits. SIGTERM and SIGHUP to the
-// parent while it waits are passed on to the child and, once it has ended,
-// take their own course in the parent. Under the headless
-// backend the child's standard input is /dev/null, so a shell cannot wait for
-// a terminal that is not there.
+// afterwards with a full repaint. It runs as a job of its own, its process
+// group the terminal's foreground group, so that Ctrl-C and Ctrl-\ reach the
+// child and what it starts, not the parent, which also ignores SIGINT and
+// SIGQUIT while it waits; a child stopped by Ctrl-Z is continued, as the
+// parent cannot take the terminal back from it. SIGTERM and SIGHUP to the
+// parent while it waits are passed on to the child's job and, once the child
+// has ended, take their own course in the parent. Under the headless backend
+// the child's standard input is /dev/null, so a shell cannot wait for a
+// terminal that is not there.
 #pragma once
 
 #include <cstdint>

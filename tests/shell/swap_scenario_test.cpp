@@ -247,6 +247,7 @@ TEST_F(SwapExecutor, ChildrenThatFailOrEndBadly) {
       {"this system's program missing", nullptr, "NOSUCH.EXE", "", 2},
       {"exits non-zero", nullptr, "x", "exit 7", 0},
       {"killed", nullptr, "x", "kill -9 $$", 0},
+      {"Ctrl-Break and Ctrl-C at ZEB4", nullptr, "x", "kill -INT $PPID; kill -QUIT $PPID", 0},
   };
   for (bool ems : {false, true}) {
     SwapUseEms = ems;
