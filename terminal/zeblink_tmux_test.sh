@@ -23,20 +23,9 @@ for peer in sz rz rb kermit tmux; do
   command -v "$peer" >/dev/null || { echo "SKIP: $peer is not installed"; exit 0; }
 done
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-screen() { tmux -u -L "$sock" capture-pane -p; }
-wait_for() {  # wait_for TEXT [SECONDS]
-  for _ in $(seq $((${2:-30} * 10))); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed \"$1\""
-  screen | sed 's/^/  | /'
-  return 1
-}
-key() { tmux -L "$sock" send-keys "$@"; }
+wait_seconds=30
+source "$(dirname "$(readlink -f "$0")")/../tests/tmux_helpers.sh"
 type_line() { key -l "$1"; key Enter; }
-esc() { key Escape; sleep 0.2; }
 # The far shell is back at its prompt: its output (not the echo of the
 # command line) shows the marker.
 ready() { type_line "echo ready-\$(($1 * 1000))"; wait_for "ready-$(($1 * 1000))"; }

@@ -14,20 +14,7 @@ sock="notes-$$"
 failures=0
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-screen() { tmux -u -L "$sock" capture-pane -p; }
-wait_for() {  # wait_for TEXT [SECONDS]
-  for _ in $(seq $((${2:-20} * 10))); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed \"$1\""
-  screen | sed 's/^/  | /'
-  return 1
-}
-key() { tmux -L "$sock" send-keys "$@"; }
-
-esc() { key Escape; sleep 0.2; }
+source "$(dirname "$(readlink -f "$0")")/../tmux_helpers.sh"
 
 # Starts zeb4 and signs on as provider 3: the first time as the practice's
 # first user, who adds the therapist; later by the provider number.

@@ -21,25 +21,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-screen() { tmux -u -L "$sock" capture-pane -p; }
-wait_for() {  # wait_for TEXT [SECONDS]
-  for _ in $(seq $((${2:-20} * 10))); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed \"$1\""
-  screen | sed 's/^/  | /'
-  return 1
-}
+source "$(dirname "$(readlink -f "$0")")/../tmux_helpers.sh"
 wait_file() {  # wait_file PATH: PATH exists and is not empty within 20 s
   for _ in $(seq 200); do [ -s "$1" ] && return 0; sleep 0.1; done
   fail "$1 never came"
   return 1
 }
-key() { tmux -L "$sock" send-keys "$@"; }
-# A lone Esc is told from the start of a key sequence by a pause after it.
-esc() { key Escape; sleep 0.2; }
 bar="Accounting Communications  Notes  Patients PRinting Therapists Utils Exit"
 
 # Starts zeb4 ($1) in the practice directory with the settings in $2; its

@@ -18,23 +18,7 @@ sock="zeb4-$$"
 failures=0
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-screen() { tmux -u -L "$sock" capture-pane -p; }
-
-wait_for() {  # wait_for TEXT [SECONDS]: the pane shows TEXT within 20 s or SECONDS (a loaded machine is slow)
-  for _ in $(seq $((${2:-20} * 10))); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed \"$1\""
-  screen | sed 's/^/  | /'
-  return 1
-}
-
-key() { tmux -L "$sock" send-keys "$@"; }
-# A lone Esc is told from the start of a key sequence by a pause after it.
-esc() { key Escape; sleep 0.2; }
+source "$(dirname "$(readlink -f "$0")")/../tmux_helpers.sh"
 
 # A left click at screen row ROW, column COL, as an xterm reports it (SGR).
 click() { key -l $'\e[<0;'"$2;$1M"$'\e[<0;'"$2;$1m"; }
