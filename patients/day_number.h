@@ -24,6 +24,16 @@ inline constexpr std::string_view kDatePicture = "mm/dd/yy";
 // is 1..12 and the day exists in that month.
 DayNumber DayNumberOf(int year, int month, int day);
 
+// The calendar date of day number `day` (>= 0).
+struct CalendarDate {
+  int year = 0, month = 0, day = 0;
+};
+CalendarDate DateOfDayNumber(DayNumber day);
+
+// `day` as "mm/dd/yy" (the year's last two digits), or "  /  /  " for a
+// negative day number (no date).
+std::string DayNumberText(DayNumber day);
+
 // The full year of a two-digit year (0..99) by the window above.
 int FullYear(int two_digit_year, int current_year);
 

@@ -240,6 +240,19 @@ TEST(DayNumberTest, DatesFromThePicture) {
   EXPECT_EQ(DateFromPicture("dd.mm.yyyy", "05.01.1991"), 142814);
 }
 
+TEST(DayNumberTest, DatesOfDayNumbersInvertTheCalendar) {
+  // Every day from 1600 to 2400 and back, across leap days and centuries.
+  for (DayNumber day = 0; day <= DayNumberOf(2400, 12, 31); ++day) {
+    const CalendarDate d = DateOfDayNumber(day);
+    ASSERT_EQ(DayNumberOf(d.year, d.month, d.day), day) << d.year << "-" << d.month << "-" << d.day;
+  }
+  EXPECT_EQ(DayNumberText(0), "01/01/00");
+  EXPECT_EQ(DayNumberText(146156), "02/29/00");
+  EXPECT_EQ(DayNumberText(142814), "01/05/91");
+  EXPECT_EQ(DayNumberText(kNoDay), "  /  /  ");
+  EXPECT_EQ(DayNumberText(-7), "  /  /  ");
+}
+
 TEST(DayNumberTest, FilledPictures) {
   EXPECT_EQ(FillDatePicture(kDatePicture, 1, 5, 91), "01/05/91");
   EXPECT_EQ(FillDatePicture(kDatePicture, 12, 31, 1991), "12/31/91");
