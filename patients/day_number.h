@@ -24,14 +24,12 @@ inline constexpr std::string_view kDatePicture = "mm/dd/yy";
 // is 1..12 and the day exists in that month.
 DayNumber DayNumberOf(int year, int month, int day);
 
-// The calendar date of day number `day` (>= 0).
-struct CalendarDate {
-  int year = 0, month = 0, day = 0;
-};
-CalendarDate DateOfDayNumber(DayNumber day);
+// The date of a day number (the inverse of DayNumberOf); false for a day
+// number below 0 (kNoDay) or past 31 December 9999.
+bool DateOfDayNumber(DayNumber day, int& year, int& month, int& day_of_month);
 
-// `day` as "mm/dd/yy" (the year's last two digits), or "  /  /  " for a
-// negative day number (no date).
+// The day number as "mm/dd/yy"; blanks in place of the digits for one that
+// is no date.
 std::string DayNumberText(DayNumber day);
 
 // The full year of a two-digit year (0..99) by the window above.
