@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/pc/dos_error.h"
+#include "platform/pc/dos_file.h"
 #include "platform/pc/environment.h"
 #include "platform/pc/settings.h"
 #include "platform/pc/words.h"
@@ -147,13 +148,11 @@ uint16_t Printer::Write(std::string_view bytes) {
   if (fd_ < 0) {
     if (uint16_t e = Open(); e != kDosOk) return e;
   }
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return DosErrorFromErrno(n < 0 ? errno : EIO);
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return kDosOk;
+  // A DOS write, with its fault hook; a short one means the disk is full.
+  uint32_t put = 0;
+  const auto count = static_cast<uint32_t>(bytes.size());
+  if (uint16_t e = DosWrite(fd_, bytes.data(), count, put); e != kDosOk) return e;
+  return put == count ? kDosOk : kDosWriteFault;
 }
 
 uint16_t Printer::Close() {
@@ -171,8 +170,13 @@ uint16_t Printer::Close() {
   return result;
 }
 
+void Printer::Retarget(std::string target) {
+  if (!IsOpen()) target_ = std::move(target);
+}
+
 Printer& ThePrinter() {
   static Printer printer(PrinterSetting());
+  printer.Retarget(PrinterSetting());
   return printer;
 }
 

@@ -40,6 +40,8 @@ class Printer {
   // it (a failing command gives an error).
   uint16_t Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // Sends the next job to `target`; ignored while a job is open.
+  void Retarget(std::string target);
 
  private:
   uint16_t Open();
@@ -51,7 +53,8 @@ class Printer {
   int child_ = -1;  // the command's process, while a job runs
 };
 
-// LPT1, from ZEB_PRN.
+// LPT1, from ZEB_PRN, which is read again whenever no job is open: a change
+// takes effect at the next job.
 Printer& ThePrinter();
 // The BIOS status of printer `port` (1..3); only LPT1 exists (LPT2 and LPT3
 // report 00h).

@@ -34,23 +34,7 @@ start() {
   tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \
     "env -u COMSPEC '$zeb4'; echo \$? >'$work/rc'; sleep 60"
   if [ "$1" = first ]; then
-    wait_for "You are the 1st system user" 60
-    key 3
-    wait_for "Create New Data File? (Y/N)"
-    key y
-    wait_for "First Step in Adding a New Therapist Record..  Press any key."
-    key Space
-    wait_for "<Esc> ends entry"
-    key -l "Ann"
-    key Enter
-    key -l "Smith"
-    key Enter
-    key -l "PhD"
-    esc
-    wait_for "Store record? (Y/N)"
-    key y
-    wait_for "3     Smith, Ann          PhD"
-    esc
+    first_sign_on 3 PhD
   else
     wait_for "Please enter your provider number" 60
     key 3
