@@ -1,5 +1,7 @@
 #include "patients/account_form_entries.h"
 
+#include "patients/last_ten_view.h"
+
 namespace patients {
 namespace {
 
@@ -9,7 +11,7 @@ void NotYetBuilt() {}
 
 AccountFormEntries AccountsAndForms = {
     .UpdatePatient = NotYetBuilt,
-    .ShowLastTenTransactions = NotYetBuilt,
+    .ShowLastTenTransactions = ShowLastTenTransactions,
     .PrintStatement = NotYetBuilt,
     .PrintStandardClaim = NotYetBuilt,
     .PrintHcfa1500Old = NotYetBuilt,
