@@ -1,6 +1,7 @@
 #include "patients/account_form_entries.h"
 
 #include "patients/hcfa1500.h"
+#include "patients/last_ten_view.h"
 #include "patients/standard_claim.h"
 #include "patients/statement.h"
 
@@ -13,7 +14,7 @@ void NotYetBuilt() {}
 
 AccountFormEntries AccountsAndForms = {
     .UpdatePatient = NotYetBuilt,
-    .ShowLastTenTransactions = NotYetBuilt,
+    .ShowLastTenTransactions = ShowLastTenTransactions,
     .PrintStatement = PrintStatement,
     .PrintStandardClaim = PrintStandardClaim,
     .PrintHcfa1500Old = PrintHcfa1500Old,

@@ -106,7 +106,7 @@ TEST_F(PrintedFormsTest, EveryFormOfEveryFixtureMatchesItsGolden) {
       SCOPED_TRACE(name);
       if (HasChargesBeyondForm(fixture.patient)) machine.PushKeys(" ");
       const std::string got = Print(form.print, fixture.patient, fixture.provider);
-      const std::string path = std::string(ZEB_FORMS_GOLDEN_DIR) + "/" + name;
+      const std::string path = std::string(ZEB_PRINT_GOLDEN_DIR) + "/" + name;
       const prnpage::Printout page = prnpage::Render(got);
       if (update) {
         WriteAll(path + ".prn", got);
