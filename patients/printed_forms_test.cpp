@@ -309,7 +309,8 @@ TEST_F(PrintedFormsTest, HcfaTotalIsOfThePrintedLines) {
                    5000);
   fx::SetTreatment(r.Treatments[7], "12/22/95", "OFFICE", "CPT", "90844", "Psychotherapy", "1",
                    5000);
-  const std::string warning = " Treatment lines 7 and 8 hold charges: not on this claim";
+  const std::string warning =
+      " Lines 7-8 hold charges not on this claim: Ellison, Margaret.  Press any key.";
   machine.PushKeys(" ");
   std::vector<std::string> page = Page(PrintHcfa1500Old, r);
   EXPECT_EQ(At(page, 47, 59, 6), "290.00");
@@ -432,6 +433,26 @@ TEST_F(PrintedFormsTest, Hcfa1290AlignmentTestRunsOnceARun) {
   AlignmentDone = false;
   Print(PrintHcfa1500Old, fx::Office(), fx::OfficeProvider());
   EXPECT_FALSE(AlignmentDone);
+}
+
+// Only a text's value prints: what earlier editing left behind its length
+// byte never reaches the paper.
+TEST_F(PrintedFormsTest, BytesBehindATextsLengthAreNotPrinted) {
+  const auto fill_tail = [](std::string_view, TextRef text) {
+    const int length = text.Length();
+    text.Assign(text.Str() + std::string(text.Capacity() - length, 'Z'));
+    text.SetLength(length);
+  };
+  PatientRecord junk = fx::Office();
+  fx::ForEachText(junk, fill_tail);
+  ASSERT_NE(PatientRecordToBytes(junk), PatientRecordToBytes(fx::Office()));
+  ProviderRecord provider = fx::OfficeProvider();
+  fx::ForEachText(provider, fill_tail);
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    EXPECT_EQ(Print(form.print, junk, provider),
+              Print(form.print, fx::Office(), fx::OfficeProvider()));
+  }
 }
 
 }  // namespace
