@@ -1,5 +1,7 @@
 #include "patients/account_form_entries.h"
 
+#include "patients/update_patient.h"
+
 namespace patients {
 namespace {
 
@@ -8,7 +10,7 @@ void NotYetBuilt() {}
 }  // namespace
 
 AccountFormEntries AccountsAndForms = {
-    .UpdatePatient = NotYetBuilt,
+    .UpdatePatient = UpdatePatient,
     .ShowLastTenTransactions = NotYetBuilt,
     .PrintStatement = NotYetBuilt,
     .PrintStandardClaim = NotYetBuilt,
