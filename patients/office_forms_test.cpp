@@ -178,5 +178,25 @@ TEST_F(OfficeFormsTest, MissingTemplateShowsTheErrorAndPrintsNothing) {
   EXPECT_FALSE(std::filesystem::exists(Host("JOB")));
 }
 
+TEST_F(OfficeFormsTest, APrinterThatFailsIsTold) {
+  ShippedTemplate("release.frm");
+  ShippedTemplate("PTINTAKE.FRM");
+  for (const char* target : {"|false", "/nonexistent-zeb-folder/PRN.OUT"}) {
+    setenv("ZEB_PRN", target, 1);
+    for (void (*form)() : {PrintReleaseForm, PrintIntakeForm}) {
+      if (target[0] == '/') {  // the printer check warns first; Esc overrides it
+        machine.PushKey(pc::key::kEsc);
+        machine.PushKeys("x");
+      }
+      machine.PushDump();
+      machine.PushKeys(" ");
+      form();
+      EXPECT_EQ(machine.PendingSteps(), 0u) << target;
+      EXPECT_NE(machine.Dumps().back().find(" Printer error.  Press any key."), std::string::npos)
+          << target;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace patients
