@@ -22,6 +22,7 @@ namespace {
 
 constexpr uint8_t kReady = 0x90;
 constexpr uint8_t kIoError = 0x08;
+constexpr uint8_t kNotConnected = 0x4A;  // I/O error, time-out and ACK: no printer there
 
 bool Executable(const std::string& name) {
   if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0;
@@ -48,6 +49,13 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A file without its owner's write bit is read-only, as the DOS layer has it,
+// even to a program running as root.
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
 }  // namespace
 
 Printer::Printer(std::string target) : target_(std::move(target)) {}
@@ -68,28 +76,32 @@ uint8_t Printer::Status() const {
     return !args.empty() && Executable(args[0]) ? kReady : kIoError;
   }
   struct stat st;
-  if (::stat(target_.c_str(), &st) == 0) {
-    if (S_ISCHR(st.st_mode)) {
-      int fd = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-      if (fd < 0) return kIoError;
-      int lines = 0;
-      uint8_t status = kReady;
-      // The port's status lines; the BIOS reports ACK and ERROR inverted.
-      if (::ioctl(fd, LPGETSTATUS, &lines) == 0)
-        status = static_cast<uint8_t>((lines & 0xF8) ^ 0x48);
-      ::close(fd);
-      return status;
-    }
-    return ::access(target_.c_str(), W_OK) == 0 ? kReady : kIoError;
+  if (::stat(target_.c_str(), &st) != 0) {
+    if (IsDevicePath()) return kNotConnected;
+    return ::access(DirectoryOf(target_).c_str(), W_OK | X_OK) == 0 ? kReady : kIoError;
   }
-  return ::access(DirectoryOf(target_).c_str(), W_OK | X_OK) == 0 ? kReady : kIoError;
+  if (S_ISCHR(st.st_mode)) {
+    int fd = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return kIoError;
+    int lines = 0;
+    uint8_t status = kReady;
+    // The port's status lines; the BIOS reports ACK and ERROR inverted.
+    if (::ioctl(fd, LPGETSTATUS, &lines) == 0) status = static_cast<uint8_t>((lines & 0xF8) ^ 0x48);
+    ::close(fd);
+    return status;
+  }
+  const bool writable = !IsReadOnlyFile(target_) && ::access(target_.c_str(), W_OK) == 0;
+  return S_ISREG(st.st_mode) && writable ? kReady : kIoError;
 }
 
 uint16_t Printer::Open() {
   // A command that stops reading must give a write error, not end the program.
   ::signal(SIGPIPE, SIG_IGN);
   if (!IsCommand()) {
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC, 0600);
+    if (IsReadOnlyFile(target_)) return kDosAccessDenied;
+    // A device is never created: a printer that is not there is not made a file.
+    const int create = IsDevicePath() ? 0 : O_CREAT;
+    fd_ = ::open(target_.c_str(), O_WRONLY | create | O_APPEND | O_NOCTTY | O_CLOEXEC, 0600);
     return fd_ < 0 ? DosErrorFromErrno(errno) : kDosOk;
   }
   std::vector<std::string> args = CommandArgs();

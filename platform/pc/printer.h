@@ -2,7 +2,7 @@
 //
 // ZEB_PRN names where printed output goes:
 //   a path      a file (appended, created owner-only: printouts hold patient
-//               data) or a device such as /dev/usb/lp0;
+//               data) or a device such as /dev/usb/lp0 (never created);
 //   |command    a program and its arguments, split at blanks and run without
 //               a shell; each print job (open to close) is one run of it,
 //               with the job's bytes on its standard input.
@@ -29,8 +29,10 @@ class Printer {
   Printer& operator=(const Printer&) = delete;
 
   // The BIOS status byte (interrupt 17h, function 2): 90h ready. A device
-  // that reports its lines gives them; a file or command that cannot be used
-  // (no write permission, no such program) gives 08h (I/O error, off line);
+  // that reports its lines gives them; a device under /dev that does not
+  // exist gives 4Ah (not connected); a device that cannot be opened, a file
+  // or command that cannot be used (no write permission, a file without its
+  // owner's write bit, no such program) gives 08h (I/O error, off line);
   // anything else is ready.
   uint8_t Status() const;
 
@@ -46,6 +48,7 @@ class Printer {
  private:
   uint16_t Open();
   bool IsCommand() const { return !target_.empty() && target_[0] == '|'; }
+  bool IsDevicePath() const { return target_.starts_with("/dev/"); }
   std::vector<std::string> CommandArgs() const;
 
   std::string target_;
