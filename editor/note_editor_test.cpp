@@ -318,6 +318,13 @@ TEST_F(NoteEditorTest, ReadAndWriteBlockFiles) {
   answers = {"con.txt"};
   Do(*ed, {kCmdWriteBlock});
   EXPECT_EQ(errors, std::vector<int>{kErrWriteToScreen});
+  // A file longer than 16 bits can count is still too long for the block.
+  HostFile("HUGE.TXT", std::string(65536 + 3, 'h'));
+  errors.clear();
+  answers = {"HUGE.TXT"};
+  Do(*ed, {kCmdReadBlock});
+  EXPECT_EQ(errors, std::vector<int>{kErrBufferFull});
+  EXPECT_EQ(Text(*ed), "axyzb\r\ncd");
 }
 
 TEST_F(NoteEditorTest, PrintingABlockSendsItsBytesOnly) {
