@@ -41,10 +41,13 @@ std::string ProviderCityLine() {
   return Cut(p.City.Str() + ", " + p.State.Str() + " " + p.ZipCode.Str(), 25);
 }
 
-// Says so on the screen when lines 7 or 8 hold charges the form cannot show.
+// Says so on the screen, naming the patient (a print run goes through many),
+// when lines 7 or 8 hold charges the form cannot show.
 void WarnOfChargesBeyondForm(const PatientRecord& record) {
   if (HasChargesBeyondForm(record)) {
-    ShowMessageWait("Treatment lines 7 and 8 hold charges: not on this claim", true);
+    ShowMessageWait("Lines 7-8 hold charges not on this claim: " +
+                        Cut(Joined(record.LastName.View(), ", ", record.FirstName.View()), 20),
+                    true);
   }
 }
 
@@ -296,7 +299,8 @@ void PrintHcfa1500V1290() {
       .Mark(48, !male)
       .Text(53, self ? patient_name : insured_name)
       .Print();
-  PrnWrite("  \r\n");
+  PrnWrite("  ");
+  PrintLineEnd();
   PrintBlankLine();
 
   FormLine()

@@ -22,6 +22,7 @@
 #include "patients/standard_claim.h"
 #include "patients/statement.h"
 #include "patients/text_helpers.h"
+#include "platform/pc/dos_test_dir.h"
 #include "platform/pc/headless.h"
 #include "tools/prnpage/prn_page.h"
 
@@ -29,13 +30,6 @@ namespace patients {
 namespace {
 
 namespace fx = form_fixtures;
-
-// Every job of this process goes to one file, emptied before each form.
-const std::string& PrintFile() {
-  static const std::string path =
-      ::testing::TempDir() + "forms_test_" + std::to_string(getpid()) + ".prn";
-  return path;
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,28 +54,26 @@ constexpr Form kForms[] = {
     {"hcfa_1290", PrintHcfa1500V1290},
 };
 
-class PrintedFormsTest : public ::testing::Test {
+// Each test in a folder of its own, which holds the print job's PRN.OUT and
+// the ARCHIVE.DAT (none) that the statement's aging may look at.
+class PrintedFormsTest : public pc::DosTestDir {
  protected:
   void SetUp() override {
-    setenv("ZEB_PRN", PrintFile().c_str(), 1);
-    std::filesystem::remove(PrintFile());
-    AlignmentDone = true;
-  }
-  void TearDown() override {
-    std::filesystem::remove(PrintFile());
+    DosTestDir::SetUp();
     unsetenv("ZEB_PRN");
+    AlignmentDone = true;
   }
 
   // The bytes `form` prints for the fixture.
-  std::string Print(void (*form)(), const PatientRecord& patient, const ProviderRecord& provider) {
+  std::string Print(void (*form)(), const PatientRecord& patient,
+                    const ProviderRecord& provider) {
     CurrentPatient = patient;
     ActiveProvider = provider;
+    std::filesystem::remove(Host("PRN.OUT"));
     EXPECT_TRUE(OpenPrnFile());
     form();
     EXPECT_TRUE(ClosePrnFile());
-    std::string bytes = ReadAll(PrintFile());
-    std::filesystem::remove(PrintFile());
-    return bytes;
+    return HostText("PRN.OUT");
   }
 
   // The first page of what `form` prints, as the printer makes it.
@@ -309,7 +301,8 @@ TEST_F(PrintedFormsTest, HcfaTotalIsOfThePrintedLines) {
                    5000);
   fx::SetTreatment(r.Treatments[7], "12/22/95", "OFFICE", "CPT", "90844", "Psychotherapy", "1",
                    5000);
-  const std::string warning = " Treatment lines 7 and 8 hold charges: not on this claim";
+  const std::string warning =
+      " Lines 7-8 hold charges not on this claim: Ellison, Margaret.  Press any key.";
   machine.PushKeys(" ");
   std::vector<std::string> page = Page(PrintHcfa1500Old, r);
   EXPECT_EQ(At(page, 47, 59, 6), "290.00");
@@ -432,6 +425,26 @@ TEST_F(PrintedFormsTest, Hcfa1290AlignmentTestRunsOnceARun) {
   AlignmentDone = false;
   Print(PrintHcfa1500Old, fx::Office(), fx::OfficeProvider());
   EXPECT_FALSE(AlignmentDone);
+}
+
+// Only a text's value prints: what earlier editing left behind its length
+// byte never reaches the paper.
+TEST_F(PrintedFormsTest, BytesBehindATextsLengthAreNotPrinted) {
+  const auto fill_tail = [](std::string_view, TextRef text) {
+    const int length = text.Length();
+    text.Assign(text.Str() + std::string(text.Capacity() - length, 'Z'));
+    text.SetLength(length);
+  };
+  PatientRecord junk = fx::Office();
+  fx::ForEachText(junk, fill_tail);
+  ASSERT_NE(PatientRecordToBytes(junk), PatientRecordToBytes(fx::Office()));
+  ProviderRecord provider = fx::OfficeProvider();
+  fx::ForEachText(provider, fill_tail);
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    EXPECT_EQ(Print(form.print, junk, provider),
+              Print(form.print, fx::Office(), fx::OfficeProvider()));
+  }
 }
 
 }  // namespace
