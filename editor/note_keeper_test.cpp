@@ -166,8 +166,8 @@ TEST_F(NoteKeeperTest, TheBufferSizeAtItsBoundaries) {
     int32_t available;
     uint16_t size;
   } cases[] = {
-      {9000, false, -1000, 0}, {10000, false, 0, 0},     {10001, false, 1, 0},
-      {10002, false, 2, 0},    {10003, true, 3, 3},      {75521, true, 65521, 65521},
+      {9000, false, -1000, 0},     {10000, false, 0, 0},          {10001, false, 1, 0},
+      {10002, false, 2, 0},        {10003, true, 3, 3},           {75521, true, 65521, 65521},
       {75522, true, 65522, 65521}, {655360, true, 645360, 65521},
   };
   for (const Case& c : cases) {

@@ -4,16 +4,12 @@
 #include "patients/last_ten_view.h"
 #include "patients/standard_claim.h"
 #include "patients/statement.h"
+#include "patients/update_patient.h"
 
 namespace patients {
-namespace {
-
-void NotYetBuilt() {}
-
-}  // namespace
 
 AccountFormEntries AccountsAndForms = {
-    .UpdatePatient = NotYetBuilt,
+    .UpdatePatient = UpdatePatient,
     .ShowLastTenTransactions = ShowLastTenTransactions,
     .PrintStatement = PrintStatement,
     .PrintStandardClaim = PrintStandardClaim,

@@ -188,10 +188,12 @@ inline std::string WidestText(std::string_view name, int width) {
   return text;
 }
 
-struct FillWidest {
+template <class F>
+struct TextVisitor {
+  F f;
   template <int N>
   void operator()(std::string_view name, CountedString<N>& text) const {
-    text.Assign(WidestText(name, N));
+    f(name, text.Ref());
   }
   template <class T, size_t n>
   void operator()(std::string_view, std::array<T, n>& items) const {
@@ -203,11 +205,22 @@ struct FillWidest {
 
 }  // namespace internal
 
+// `f(name, text)` for every counted string of `record`, those of its
+// treatment lines and transaction slots included.
+template <class Record, class F>
+void ForEachText(Record& record, F f) {
+  Record::Fields(internal::TextVisitor<F>{f}, record);
+}
+
+inline void FillWidest(std::string_view name, TextRef text) {
+  text.Assign(internal::WidestText(name, text.Capacity()));
+}
+
 // Every text at its full width, the largest charges the treatment pages take
 // and a balance of six figures.
 inline PatientRecord Widest() {
   PatientRecord r = Office();
-  PatientRecord::Fields(internal::FillWidest{}, r);
+  ForEachText(r, FillWidest);
   for (TreatmentLine& line : r.Treatments) {
     line.TreatmentDate.Assign("12/31/95");
     line.Charges = SixByteReal::FromCents(99'999'99);
@@ -218,7 +231,7 @@ inline PatientRecord Widest() {
 
 inline ProviderRecord WidestProvider() {
   ProviderRecord p{};
-  ProviderRecord::Fields(internal::FillWidest{}, p);
+  ForEachText(p, FillWidest);
   return p;
 }
 

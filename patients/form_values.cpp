@@ -11,7 +11,7 @@ std::string TodayLongDate() {
   return FillDatePicture("mm/dd/yyyy", now.month, now.day, now.year);
 }
 
-DayNumber TodayDayNumber() {
+DayNumber BillingDayNumber() {
   const pc::DateTime now = pc::Now();
   return DayNumberOf(now.year, now.month, now.day);
 }

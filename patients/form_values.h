@@ -15,7 +15,7 @@ namespace patients {
 
 // Today as "mm/dd/yyyy", the billing date of every form, and as a day number.
 std::string TodayLongDate();
-DayNumber TodayDayNumber();
+DayNumber BillingDayNumber();
 
 // The two texts of a date that was never given.
 bool IsEmptyDate(std::string_view date);

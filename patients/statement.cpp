@@ -103,7 +103,7 @@ void PrintStatement() {
   PrintBlankLine();
 
   // The dues as of the billing date, not as the last posting left them.
-  const AccountDues dues = AgeAsOf(p, TodayDayNumber());
+  const AccountDues dues = AgeAsOf(p, BillingDayNumber());
   FormLine()
       .Text(7, "Due 30")
       .Text(19, "Due 60")

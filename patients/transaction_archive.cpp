@@ -85,7 +85,11 @@ uint16_t AppendArchiveRecords(std::span<const AccountTransaction> records,
   // open, so that it does not depend on a second open succeeding.
   if (error != 0) CutOpenArchive(handle, former_size);
   const uint16_t closed = pc::DosClose(handle);
-  return error != 0 ? error : closed;
+  if (error != 0) return error;
+  // Refused at the close, the append counts as failed all the same: it is
+  // taken out again through a handle of its own.
+  if (closed != 0) CutArchiveBack(former_size);
+  return closed;
 }
 
 uint16_t CutArchiveBack(uint32_t size) {
