@@ -15,6 +15,7 @@
 #include "patients/practice_state.h"
 #include "patients/sign_on.h"
 #include "patients/store_fixture.h"
+#include "patients/text_helpers.h"
 #include "patients/update_patient.h"
 #include "platform/pc/dos_fault.h"
 #include "platform/pc/screen.h"
@@ -220,6 +221,220 @@ TEST_F(Accounts, VisitOfChargesThenCreditCancelAndRemoval) {
   EXPECT_EQ(at_store_[12].substr(22, 21), "Due 120+ Days:  0.00 ");
   EXPECT_EQ(at_store_[6].substr(22, 26), "Enter Debit  :" + std::string(12, ' '));
   EXPECT_EQ(at_store_[4].substr(22, 22), "Last Posting :06/08/96");  // as the screen opened
+}
+
+
+// Ten used slots, 45 days old, for visits whose postings archive at once:
+// slot 9 holds a zero amount and slot 8 a negative one.
+PatientRecord FullAccount(DayNumber today) {
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  for (int k = 0; k < 10; ++k) r.Transactions[k] = Debit(today - 45, 100);
+  r.Transactions[8].Amount = SixByteReal::FromCents(-500);
+  r.Transactions[9].Amount = SixByteReal{};
+  r.AccountTotals.Debits = SixByteReal::FromCents(300);
+  r.AccountTotals.Balance = SixByteReal::FromCents(300);
+  return r;
+}
+
+TEST_F(Accounts, OnlyAStoredVisitArchivesAndEveryUsedSlotGoes) {
+  MakePatients({FullAccount(today_)});
+  MenuAction = 10;
+  // A debit, then the visit thrown away: the archive stays empty.
+  Key(key::kEnter);
+  Keys("d1\r\rq");
+  Answer('n');  // Store Changed data?
+  // Two debits stored: the zero and the negative slot are archived.
+  Key(key::kEnter);
+  Keys("d1\r\rd2\r\rq");
+  Answer('y');
+  Key(key::kEsc);
+  PatientDatabase();
+  const std::string zero = "3000 T-45 D [H] [3 ] NONE 0";
+  const std::string negative = "3000 T-45 D [H] [3 ] NONE -500";
+  EXPECT_EQ(ArchiveTexts(today_), (std::vector<std::string>{zero, negative}));
+  EXPECT_EQ(Totals(StoredRecordBytes())[1], 600);
+}
+
+TEST_F(Accounts, AnArchiveThatCannotBeOpenedIsReportedAndTheVisitGoesOn) {
+  // 100.00 owed, 40.00 of it explained by the one debit in the slots.
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  r.Transactions[0] = Debit(today_ - 45, 4000);
+  r.AccountTotals.Debits = SixByteReal::FromCents(10000);
+  r.AccountTotals.Balance = SixByteReal::FromCents(10000);
+  MakePatients({r});
+  std::filesystem::remove(dir_ / "ARCHIVE.DAT");
+  std::string trouble[4];
+  machine_.on_wait = [&] {
+    if (pc::TheScreen().RowText(2).find("Error in opening") == std::string::npos) return;
+    for (int row = 2; row <= 4; ++row) trouble[row - 1] = pc::TheScreen().RowText(row);
+  };
+  MenuAction = 10;
+  Key(key::kEnter);
+  Keys("d1\r\r");
+  Key(key::kSpace);  // the key after the message
+  Keys("q");
+  Answer('y');
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_EQ(TrimRight(trouble[1].substr(19, 41)), "Error in opening Archive.dat = 2");
+  // The second line wraps in the window's 41 columns.
+  EXPECT_EQ(trouble[2].substr(19, 41), "Error reported in Patients - Call for ass");
+  EXPECT_EQ(TrimRight(trouble[3].substr(19, 41)), "istance");
+  // Aged from the slots alone: 40.00 over 30 days, the rest unexplained.
+  EXPECT_EQ(Totals(StoredRecordBytes()),
+            (std::vector<int64_t>{0, 10100, 0, 0, 10100, 4000, 0, 0, 0}));
+}
+
+TEST_F(Accounts, TryAgainAtAnEmptyFirstDateReopensThePagesAndPostsNothingTwice) {
+  PatientRecord r = Smith();
+  r.Transactions = {};
+  r.AccountTotals = {};
+  r.Treatments[0].TreatmentDate.Assign("00/00/00");
+  r.Treatments[0].Charges = SixByteReal{};
+  MakePatients({r});
+  MenuAction = 5;
+  Key(key::kEnter);
+  Key(key::kPgDn);
+  Key(key::kPgDn);
+  Answer('y');  // Update Patient Financial Record? The charge of line 2.
+  Answer('n');  // 1st Treatment date must not be empty: try again
+  Keys("06/01/96\r\r\r\r\r\r");
+  Key(key::kF9);
+  Keys("25\r");  // line 1 now charged too
+  Key(key::kPgDn);
+  Key(key::kPgDn);
+  Answer('y');  // posts line 1; line 2 was posted before
+  Answer('y');  // Store Changed data?
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_TRUE(Showed("1st Treatment date must not be empty. Abort=(Y)  Try again=(N) (Y/N)"));
+  const std::vector<uint8_t> record = StoredRecordBytes();
+  ASSERT_EQ(record.size(), kRecordLength);
+  EXPECT_EQ(SlotTexts(record, today_), (std::vector<std::string>{
+                                           "3000 T-14 D [H] [3 ] NONE 2500",
+                                           "3000 T-7 D [H] [3 ] NONE 4000",
+                                       }));
+  EXPECT_EQ(Totals(record)[1], 6500);
+  EXPECT_EQ(Counted(&record[1767], 8), "06/01/96");
+}
+
+TEST_F(Accounts, EntryOfAmountCheckNumberAndPaidBy) {
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  MakePatients({r});
+  MenuAction = 10;
+  Key(key::kEnter);
+  Keys("c\r");  // an empty amount gives up
+  Keys("c");
+  Key(key::kEsc);  // so does Esc
+  Keys("cabc\r");  // no amount: a beep, and the field again
+  Key(key::kEsc);
+  // The check number stops at 10 characters; Up is no paid-by key.
+  Keys("c12.5\rABCDEFGHIJKL\r");
+  Key(key::kUp);
+  Keys("p\rq");
+  KeepScreenAtStore();
+  Answer('y');
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_EQ(machine_.Beeps().size(), 2u);
+  EXPECT_EQ(SlotTexts(StoredRecordBytes(), today_),
+            (std::vector<std::string>{"3000 T+0 C [P] [3 ] ABCDEFGHIL 1250"}));
+  EXPECT_EQ(at_store_[18].substr(22, 20), "Check #: ABCDEFGHIL ");
+  EXPECT_EQ(at_store_[19].substr(22, 11), "Paid By: P ");
+  EXPECT_EQ(at_store_[14].substr(22, 21), "Entry Date = 06/15/96");
+}
+
+// The store with a DOS failure at each of its calls in turn, a full disk
+// included: afterwards the stored record and ARCHIVE.DAT agree, whether
+// the visit was stored or not.
+TEST_F(Accounts, AFailureAnywhereInTheStoreLeavesRecordAndArchiveAgreeing) {
+  const std::string zero = "3000 T-45 D [H] [3 ] NONE 0";
+  const std::string negative = "3000 T-45 D [H] [3 ] NONE -500";
+  const std::pair<pc::DosFault, uint64_t> first[] = {{pc::DosFault::kShortWrite, 1},
+                                                     {pc::DosFault::kIoError, 1}};
+  int stored_runs = 0, lost_runs = 0;
+  for (const auto& [fault, from] : first) {
+    for (uint64_t call = from;; ++call) {
+      keyfile::CloseAllKeyedFiles();
+      PatientFile.Block() = nullptr;
+      keyfile::ReleaseBufferPages();
+      for (const char* name : {"PATIENTS.DAT", "PATIENTS.IX", "ARCHIVE.DAT"})
+        std::filesystem::remove(dir_ / name);
+      EnsureArchiveFile();
+      MakePatients({FullAccount(today_)});
+      keyfile::InitKeyedFiles(false);
+      keyfile::ReserveBufferPages(5000);
+      ASSERT_TRUE(PatientFile.Open());
+      PatientRecordBytes bytes{};
+      keyfile::ReadRecord(PatientFile.Block(), 1, bytes);
+      ReadPatientRecord(bytes, CurrentPatient);
+      PatientListRef = 1;
+      MenuAction = 10;
+
+      Keys("d1\r\rd2\r\rq");
+      bool armed = false;
+      machine_.on_wait = [&, fault = fault, call = call] {
+        if (machine_.PendingSteps() != 0) return;
+        const std::string row = pc::TheScreen().RowText(25);
+        // Each answer after a wait: a question drops the keys typed ahead.
+        const auto answer = [&](const char* key) {
+          machine_.PushWait(0);
+          machine_.PushKeys(key);
+        };
+        if (row.starts_with("Store Changed data?") && !armed) {
+          pc::ArmDosFault(call, fault);
+          armed = true;
+          answer("y");
+        } else if (row.starts_with("Archive.dat could not be written")) {
+          answer("n");
+        } else if (row.find("Press any key") != std::string::npos) {
+          answer(" ");
+        }
+      };
+      UpdatePatient();
+      const bool fired = pc::DosFaultFired();
+      pc::ResetDosCallCount();
+      machine_.on_wait = nullptr;
+
+      const std::vector<uint8_t> record = StoredRecordBytes();
+      ASSERT_EQ(record.size(), kRecordLength);
+      const bool stored = SlotTexts(record, today_)[0] == "3000 T+0 D [X] [3 ] NONE 200";
+      (stored ? stored_runs : lost_runs)++;
+      const std::vector<std::string> want =
+          stored ? std::vector<std::string>{zero, negative} : std::vector<std::string>{};
+      EXPECT_EQ(ArchiveTexts(today_), want)
+          << "fault " << static_cast<int>(fault) << " at call " << call;
+      if (!fired) break;
+    }
+  }
+  EXPECT_GT(stored_runs, 0);
+  EXPECT_GT(lost_runs, 0);
+}
+
+
+TEST_F(Accounts, ATwoDigitYearOnThisCenturysClockAgesFromIt) {
+  machine_.SetStartTime(pc::MakeDateTime(2026, 6, 15, 9));
+  SetTodayStrings();
+  today_ = DayNumberOf(2026, 6, 15);
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  MakePatients({r});
+  MenuAction = 10;
+  Key(key::kEnter);
+  Keys("d80\r05/01/26\rd20\r\rq");  // 45 days old, and today
+  Answer('y');
+  Key(key::kEsc);
+  PatientDatabase();
+  const std::vector<uint8_t> record = StoredRecordBytes();
+  ASSERT_EQ(record.size(), kRecordLength);
+  EXPECT_EQ(SlotTexts(record, today_), (std::vector<std::string>{
+                                           "3000 T+0 D [X] [3 ] NONE 2000",
+                                           "3000 T-45 D [X] [3 ] NONE 8000",
+                                       }));
+  EXPECT_EQ(Totals(record), (std::vector<int64_t>{0, 10000, 0, 0, 10000, 8000, 0, 0, 0}));
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ StoreOutcome Store(keyfile::RecordRef ref) {
   const bool written = PatientFile.StoreChange(stored, changed, old_keys, new_keys, ref);
   keyfile::EndUpdateLock();
   if (!written) {
+    // A write cut short may have put part of the new record on the disk:
+    // the record as it was goes back, so that it agrees with the archive
+    // cut back below.
+    keyfile::WriteRecord(block, ref, stored);
     if (archiving) {
       if (const uint16_t error = CutArchiveBack(former_size); error != 0) {
         ShowMessageWait("Archive.dat could not be cut back, error " + std::to_string(error),
