@@ -236,6 +236,13 @@ bool PickNoteFile() {
   return picked;
 }
 
+bool NoteBufferSize(uint32_t max_avail, int32_t& available, uint16_t& size) {
+  available = static_cast<int32_t>(max_avail) - kKeeperReserve;
+  if (available < 3) return false;
+  size = static_cast<uint16_t>(std::min<int32_t>(available, pc::Heap::kMaxBlock));
+  return true;
+}
+
 void RunNoteKeeper() {
   pc::Screen& screen = pc::TheScreen();
   const std::vector<pc::Cell> saved = screen.Save(pc::Rect{});
@@ -245,9 +252,9 @@ void RunNoteKeeper() {
     screen.SetShape(saved_shape);
   };
 
-  // A block of one or two bytes cannot hold a text: it counts as none.
-  const int32_t available = static_cast<int32_t>(pc::DosHeap().MaxAvail()) - kKeeperReserve;
-  if (available <= 2) {
+  int32_t available = 0;
+  uint16_t size = 0;
+  if (!NoteBufferSize(pc::DosHeap().MaxAvail(), available, size)) {
     screen.Clear();
     screen.Write(1, 1, "Insufficient Buffer Size = " + std::to_string(available), 0x07);
     screen.Write(2, 1, "Exiting clinical note keeper...", 0x07);
@@ -255,7 +262,6 @@ void RunNoteKeeper() {
     restore();
     return;
   }
-  const uint16_t size = static_cast<uint16_t>(std::min<int32_t>(available, pc::Heap::kMaxBlock));
 
   std::string name = pc::ParamStr(1);
   if (name.empty()) {

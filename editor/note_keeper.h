@@ -6,6 +6,7 @@
 // user in the editor, so notes are never lost on the way out.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,5 +39,12 @@ void DrawNoteStatusLine(EditBuffer& editor);
 
 // The largest heap block the keeper leaves to the rest of the program.
 inline constexpr int kKeeperReserve = 10000;
+
+// The notes block for a largest free heap block of `max_avail` bytes: what
+// the reserve leaves (`available`, signed: the figure the refusal shows),
+// at most 65,521 bytes. False when that is no block a text fits in: the
+// block holds the text and its ^Z with two bytes spare, so one or two bytes
+// count as none.
+bool NoteBufferSize(uint32_t max_avail, int32_t& available, uint16_t& size);
 
 }  // namespace editor

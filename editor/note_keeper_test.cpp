@@ -125,6 +125,20 @@ TEST_F(NoteKeeperTest, APickedFileIsOpened) {
   EXPECT_EQ(PickedNotePath, pc::DosPathOfHost(Host("PICK.TXT")));
 }
 
+// Esc in the list is a way back to the menu, also after a file was picked
+// in an earlier run: the earlier file is not opened again.
+TEST_F(NoteKeeperTest, EscInTheListAfterAnEarlierPickOpensNothing) {
+  HostFile("PICK.TXT", "picked text\x1A");
+  machine.PushKeys("\r");
+  machine.PushKey(pc::key::kEnd);
+  machine.PushKeys("\r\x1b");  // picked, opened and left
+  Run();
+  ASSERT_FALSE(PickedNotePath.empty());
+  machine.PushKeys("\r\x1b");  // no name, then Esc in the list
+  Run();
+  EXPECT_EQ(PickedNotePath, pc::DosPathOfHost(Host("PICK.TXT")));
+}
+
 // A name too long to keep is refused, never cut to another file's name.
 TEST_F(NoteKeeperTest, ANameTooLongIsRefused) {
   const std::string name(90, 'N');
@@ -154,6 +168,44 @@ TEST_F(NoteKeeperTest, TooLittleMemory) {
   EXPECT_EQ(machine.Row(25).substr(0, 4), "menu");
   EXPECT_TRUE(NoteFileName.empty());
   EXPECT_FALSE(std::filesystem::exists(Host("X.TXT")));
+}
+
+// The block is what the reserve leaves, up to 65,521 bytes; one or two
+// bytes hold no text (not even the ^Z with its spare room) and are refused
+// like none, as a block of 1 or 2 bytes is refused by the editor itself.
+TEST_F(NoteKeeperTest, TheBufferSizeAtItsBoundaries) {
+  struct Case {
+    uint32_t max_avail;
+    bool usable;
+    int32_t available;
+    uint16_t size;
+  } cases[] = {
+      {9000, false, -1000, 0},     {10000, false, 0, 0},          {10001, false, 1, 0},
+      {10002, false, 2, 0},        {10003, true, 3, 3},           {75521, true, 65521, 65521},
+      {75522, true, 65522, 65521}, {655360, true, 645360, 65521},
+  };
+  for (const Case& c : cases) {
+    int32_t available = 99;
+    uint16_t size = 0;
+    EXPECT_EQ(NoteBufferSize(c.max_avail, available, size), c.usable) << c.max_avail;
+    EXPECT_EQ(available, c.available) << c.max_avail;
+    if (c.usable) {
+      EXPECT_EQ(size, c.size) << c.max_avail;
+    }
+  }
+  for (uint16_t size : {1, 2, 3}) {
+    NoteEditor ed(pc::Rect{3, 1, 25, 79}, kNotesColours, size);
+    EXPECT_EQ(ed.Init(), size == 3) << size;
+    EXPECT_EQ(ed.ConstructStatus(), size == 3 ? 0 : 8) << size;
+  }
+  // The smallest block takes an empty text and refuses a byte more.
+  NoteEditor ed(pc::Rect{3, 1, 25, 79}, kNotesColours, 3);
+  ASSERT_TRUE(ed.Init());
+  HostFile("ONE.TXT", "a");
+  uint32_t file_size = 0;
+  ed.ReadTextFile("ONE.TXT", file_size);
+  EXPECT_EQ(ed.TakeError(), kErrFileTooLarge);
+  EXPECT_EQ(ed.TextLength, 1);
 }
 
 TEST_F(NoteKeeperTest, APendingPrefixShowsOnTheMessageLine) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "keyfile/dosfile_internal.h"
 #include "keyfile/format_internal.h"
@@ -32,6 +33,7 @@ struct KeyDescriptor {
   int32_t section_offset;
   PathLevel path[kMaxDepth];
   uint8_t depth;
+  int path_buffer;  // the cache buffer where the path's last page was seen (a hint)
 };
 
 struct FileBlock {
@@ -99,7 +101,7 @@ PageSearch SearchPage(const uint8_t* page, const PageLayout& layout, const KeySt
 inline void TakeItem(const uint8_t* item, RecordRef& ref, KeyString& value) {
   ref = ItemRecord(item);
   value.length = static_cast<uint8_t>(ItemKeyLength(item));
-  for (int i = 0; i < value.length; ++i) value.chars[i] = ItemKey(item)[i];
+  std::memcpy(value.chars.data(), ItemKey(item), value.length);
 }
 bool SearchKeyPath(FileBlock& b, int k, int32_t& record, const KeyString& key);
 bool InsertKeyTree(FileBlock& b, int k, int32_t record, const KeyString& key);

@@ -61,6 +61,28 @@ DayNumber DayNumberOf(int year, int month, int day) {
   return static_cast<DayNumber>(DaysFromCivil(year, month, day) - DaysFromCivil(1600, 1, 1));
 }
 
+bool DateOfDayNumber(DayNumber day, int& year, int& month, int& day_of_month) {
+  if (day < 0 || day > DayNumberOf(9999, 12, 31)) return false;
+  // The inverse of DaysFromCivil, on days from 1 March of year 0.
+  const int64_t z = day + DaysFromCivil(1600, 1, 1);
+  const int64_t era = z / 146097;
+  const int64_t day_of_era = z - era * 146097;
+  const int64_t year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t mp = (5 * day_of_year + 2) / 153;
+  day_of_month = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(year_of_era + era * 400 + (month <= 2));
+  return true;
+}
+
+std::string DayNumberText(DayNumber day) {
+  int year = 0, month = 0, day_of_month = 0;
+  if (!DateOfDayNumber(day, year, month, day_of_month)) return "  /  /  ";
+  return FillDatePicture(kDatePicture, month, day_of_month, year);
+}
+
 int FullYear(int two_digit_year, int current_year) {
   const int lowest = current_year - 79;
   int year = lowest - lowest % 100 + two_digit_year;

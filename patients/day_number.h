@@ -24,6 +24,14 @@ inline constexpr std::string_view kDatePicture = "mm/dd/yy";
 // is 1..12 and the day exists in that month.
 DayNumber DayNumberOf(int year, int month, int day);
 
+// The date of a day number (the inverse of DayNumberOf); false for a day
+// number below 0 (kNoDay) or past 31 December 9999.
+bool DateOfDayNumber(DayNumber day, int& year, int& month, int& day_of_month);
+
+// The day number as "mm/dd/yy"; blanks in place of the digits for one that
+// is no date.
+std::string DayNumberText(DayNumber day);
+
 // The full year of a two-digit year (0..99) by the window above.
 int FullYear(int two_digit_year, int current_year);
 

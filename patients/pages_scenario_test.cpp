@@ -408,6 +408,19 @@ std::map<std::string, std::vector<uint8_t>> Expected(const LineWant& w) {
           {"Charges", std::vector<uint8_t>(charges.begin(), charges.end())}};
 }
 
+// The treatment charges in the slots of PatientEditCopy, oldest first.
+using Charge = std::pair<Cents, DayNumber>;
+std::vector<Charge> PostedCharges() {
+  std::vector<Charge> charges;
+  for (const AccountTransaction& t : PatientEditCopy.Transactions) {
+    if (t.PatientNumber == 0) continue;
+    EXPECT_EQ(t.TransactionType.View(), "D");
+    EXPECT_EQ(t.PaidBy.View(), "H");
+    charges.insert(charges.begin(), {t.Amount.ToCents(), t.DayNumber});
+  }
+  return charges;
+}
+
 void SetMacro(ProviderMacro& m, const char* code_type, const char* service_code,
               const char* service, const char* location, const char* charges) {
   m.CodeType.Assign(code_type);
@@ -421,8 +434,12 @@ TEST_F(PagesTest, ScriptedPassEditsEveryFieldOfBothTreatmentPages) {
   SetMacro(ActiveProvider.Macros[0], "CPT", "90806", "Psychotherapy 45", "OFFICE", "65.00");
   SetMacro(ActiveProvider.Macros[1], "CPT", "90801", "Intake", "HOME", " 120");
   SetMacro(ActiveProvider.Macros[2], "HCPCS", "H0004", "Counselling", "CLINIC", "abc");
-  TreatmentChargesHanded.clear();
-  ChargesPosted = false;
+  // The charges go to the account of the visit's copy, aged as of a day
+  // after all of them.
+  ClearPatientRecord(PatientEditCopy);
+  PatientEditCopy.PatientNumber = 3000;
+  BeginAccountVisit();
+  TodayDayNumber = DayNumberOf(1996, 6, 1);
   PatientRecord record;
   record.FirstName.Assign("Ann");
   record.LastName.Assign("Smith");
@@ -465,7 +482,7 @@ TEST_F(PagesTest, ScriptedPassEditsEveryFieldOfBothTreatmentPages) {
   EXPECT_EQ(DumpRow(0, 3).substr(61, 8), "00/00/00");  // line 3, cleared and shown again
   EXPECT_EQ(DumpRow(0, 4).substr(61, 8), std::string(8, ' '));
   EXPECT_EQ(DumpRow(0, 9).substr(61, 8), " 0.00   ");
-  EXPECT_TRUE(TreatmentChargesHanded.empty());
+  EXPECT_TRUE(PostedCharges().empty());
 
   // Page II. Line 5 typed; line 6 from the third macro (its charges are not
   // an amount); line 7 only passed through; line 8 with a date that does not
@@ -513,17 +530,18 @@ TEST_F(PagesTest, ScriptedPassEditsEveryFieldOfBothTreatmentPages) {
   rest_before.erase("Treatments");
   EXPECT_EQ(rest, rest_before);
 
-  EXPECT_TRUE(ChargesPosted);
-  EXPECT_EQ(TreatmentChargesHanded, (std::vector<HandedCharge>{{1250, DayNumberOf(1991, 1, 5)},
-                                                               {6500, DayNumberOf(1991, 12, 31)},
-                                                               {4500, DayNumberOf(1996, 2, 1)},
-                                                               {1000, kNoDay}}));
+  EXPECT_EQ(PostedCharges(), (std::vector<Charge>{{1250, DayNumberOf(1991, 1, 5)},
+                                                  {6500, DayNumberOf(1991, 12, 31)},
+                                                  {4500, DayNumberOf(1996, 2, 1)},
+                                                  {1000, kNoDay}}));
+  EXPECT_EQ(PatientEditCopy.AccountTotals.Debits.ToCents(), 13250);
   EXPECT_EQ(DebitAmount, 1000);
   EXPECT_EQ(EntryDayNumber, kNoDay);
 }
 
 TEST_F(PagesTest, NoPostingOnNoOrWithoutCharges) {
-  TreatmentChargesHanded.clear();
+  ClearPatientRecord(PatientEditCopy);
+  BeginAccountVisit();
   ChargesPosted = false;
   PatientRecord record;
   record.Treatments[6].Charges = SixByteReal::FromCents(2000);
@@ -537,7 +555,7 @@ TEST_F(PagesTest, NoPostingOnNoOrWithoutCharges) {
     ShowTreatmentPage2(record);
     EditTreatmentPage2(record);
   }
-  EXPECT_TRUE(TreatmentChargesHanded.empty());
+  EXPECT_TRUE(PostedCharges().empty());
   EXPECT_FALSE(ChargesPosted);
   // Page II may be left back to page I without the question.
   Key(key::kPgUp);

@@ -6,6 +6,7 @@
 #include "keyfile/browser/browse.h"
 #include "keyfile/status.h"
 #include "patients/account_form_entries.h"
+#include "patients/archive_intent.h"
 #include "patients/entry_page_tables.h"
 #include "patients/field_editor.h"
 #include "patients/patient_file.h"
@@ -13,6 +14,7 @@
 #include "patients/practice_input.h"
 #include "patients/practice_list.h"
 #include "patients/practice_state.h"
+#include "patients/print_conventions.h"
 #include "patients/prn_file.h"
 #include "patients/text_helpers.h"
 #include "platform/pc/keyboard.h"
@@ -95,20 +97,16 @@ bool IsActive(const PatientRecord& record) {
   return record.PatientStatus.View() == "A" || record.PatientStatus.View() == "a";
 }
 
-void PrinterError() {
-  ShowMessageWait("Printer error", true);
-}
-
 // One form for the highlighted patient. A printer that cannot be used is
 // reported and the list comes back.
 void PrintOne(void (*form)()) {
   if (!OpenPrnFile()) {
-    PrinterError();
+    ShowPrinterError();
     return;
   }
   ShowBottomLine("Press any key to abort print ");
   form();
-  if (!ClosePrnFile()) PrinterError();
+  if (!ClosePrnFile()) ShowPrinterError();
 }
 
 // The first patient by name into `record`, from a reset cursor; false when
@@ -139,6 +137,9 @@ std::string ReadSearchLine(int column, int row) {
 }
 
 AfterSelect RunPatientMode(bool forced_add) {
+  // What a store that the end of an earlier run cut short left in the
+  // archive is settled before anything reads or appends to it.
+  SettleArchiveIntent();
   if (!forced_add) ReadFrom(ListRecord, CurrentPatient);
   switch (MenuAction) {
     case 0:
@@ -357,7 +358,7 @@ void PrintMarkedForms() {
   KeyString key;
   if (!FirstPatient(CurrentPatient, ref, key)) return;
   if (!OpenPrnFile()) {
-    PrinterError();
+    ShowPrinterError();
     return;
   }
   ShowBottomLine("Press any key to abort print ");
@@ -373,13 +374,13 @@ void PrintMarkedForms() {
       AccountsAndForms.PrintStatement();
     }
     if (PrnIoResult != 0) {
-      PrinterError();
+      ShowPrinterError();
       break;
     }
     if (QuitOnKeyPress()) break;
     if (!NextPatient(CurrentPatient, 1, ref, key) || !IsamSuccess) break;
   }
-  if (!ClosePrnFile() && PrnIoResult == 0) PrinterError();
+  if (!ClosePrnFile() && PrnIoResult == 0) ShowPrinterError();
 }
 
 void SerialEdit() {

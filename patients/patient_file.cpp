@@ -147,6 +147,28 @@ std::optional<int32_t> TakePatientNumber() {
   return number;
 }
 
+bool RereadBeforeWrite(keyfile::RecordRef ref, PatientRecordBytes& stored) {
+  keyfile::ReadRecord(PatientFile.Block(), ref, stored);
+  if (!keyfile::IsamSuccess) {
+    keyfile::EndUpdateLock();
+    ShowMessageFor("Record could not be read from disk. ", 1000);
+    return false;
+  }
+  ReadPatientRecord(stored, PatientRereadCopy);
+  if (PatientRereadCopy.RecordStatus != 0) {
+    keyfile::EndUpdateLock();
+    ShowMessageFor("The record has been erased in the meantime. ", 1000);
+    return false;
+  }
+  if (!PatientRecordsEqual(PatientRereadCopy, CurrentPatient)) {
+    keyfile::EndUpdateLock();
+    ShowMessageFor("The record has been changed in the meantime. ", 1000);
+    CurrentPatient = PatientRereadCopy;
+    return false;
+  }
+  return true;
+}
+
 bool AddPatient() {
   ClearPatientRecord(PatientEditCopy);
   PatientEditCopy.ProvNum.Assign(CurrentProvNum);
@@ -222,24 +244,7 @@ bool ModifyPatient() {
       }
     }
     PatientRecordBytes stored{};
-    keyfile::ReadRecord(block, PatientListRef, stored);
-    if (!keyfile::IsamSuccess) {
-      keyfile::EndUpdateLock();
-      ShowMessageFor("Record could not be read from disk. ", 1000);
-      return false;
-    }
-    ReadPatientRecord(stored, PatientRereadCopy);
-    if (PatientRereadCopy.RecordStatus != 0) {
-      keyfile::EndUpdateLock();
-      ShowMessageFor("The record has been erased in the meantime. ", 1000);
-      return false;
-    }
-    if (!PatientRecordsEqual(PatientRereadCopy, CurrentPatient)) {
-      keyfile::EndUpdateLock();
-      ShowMessageFor("The record has been changed in the meantime. ", 1000);
-      CurrentPatient = PatientRereadCopy;
-      return false;
-    }
+    if (!RereadBeforeWrite(PatientListRef, stored)) return false;
     const PatientRecordBytes changed = PatientRecordToBytes(PatientEditCopy);
     const bool ok = PatientFile.StoreChange(stored, changed, old_keys, new_keys, PatientListRef);
     keyfile::EndUpdateLock();

@@ -30,6 +30,12 @@ bool LockPatientFile();
 // shows a message and gives nullopt: nothing is handed out.
 std::optional<int32_t> TakePatientNumber();
 
+// The check before a changed record is written, under the update lock:
+// record `ref` read into `stored` and PatientRereadCopy. False, with the
+// update lock ended and the reason shown, when it cannot be read, is erased
+// or is no longer CurrentPatient (which then becomes the record read).
+bool RereadBeforeWrite(keyfile::RecordRef ref, PatientRecordBytes& stored);
+
 // The dialogues, on PatientEditCopy; modify and delete work on CurrentPatient
 // at PatientListRef. Each returns true when it changed the file.
 bool AddPatient();

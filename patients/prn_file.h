@@ -17,5 +17,8 @@ bool OpenPrnFile();
 void PrnWrite(std::string_view bytes);
 // Ends the job; false when it or a write of it failed.
 bool ClosePrnFile();
+// True when nothing has been written to the job yet, or the last byte was a
+// line feed or a form feed: the print head is at the start of a line.
+bool PrnAtLineStart();
 
 }  // namespace patients

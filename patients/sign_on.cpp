@@ -90,7 +90,8 @@ void EnsureArchiveFile() {
 void SetTodayStrings() {
   const pc::DateTime now = pc::Now();
   TodayText = FillDatePicture(kDatePicture, now.month, now.day, now.year);
-  EntryDayNumber = DayNumberOf(now.year, now.month, now.day);
+  TodayDayNumber = DayNumberOf(now.year, now.month, now.day);
+  EntryDayNumber = TodayDayNumber;
   PostingDateText = FillDatePicture(kDatePicture, now.month, now.day, now.year);
 }
 

@@ -20,7 +20,8 @@ void SignOnUnitInit();
 // Creates ARCHIVE.DAT empty when it does not exist (a create or close that
 // fails ends the program with the run-time error of its DOS error).
 void EnsureArchiveFile();
-// TodayText, PostingDateText and EntryDayNumber from the clock.
+// TodayText, PostingDateText, TodayDayNumber and EntryDayNumber from the
+// clock.
 void SetTodayStrings();
 
 // Ask for the provider number until a digit 1 to 8 is typed, which becomes

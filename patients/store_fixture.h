@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ class StoreMachine : public pc::Headless {
   std::vector<std::string> bottom;
   // Row 1 likewise.
   std::vector<std::string> title;
+
+  // Called at each wait for input before the script moves on: a test may
+  // push the answer to what the screen asks.
+  std::function<void()> on_wait;
 
   void WaitInput(int timeout_ms, bool must, int extra_fd) override;
   void Sleep(int ms) override;

@@ -84,6 +84,7 @@ void StoreMachine::Note() {
 
 void StoreMachine::WaitInput(int timeout_ms, bool must, int extra_fd) {
   Note();
+  if (on_wait) on_wait();
   Headless::WaitInput(timeout_ms, must, extra_fd);
 }
 

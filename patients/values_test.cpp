@@ -185,6 +185,24 @@ TEST(DayNumberTest, CalendarDays) {
     EXPECT_EQ(DayNumberOf(y, m, d), kNoDay) << y << "-" << m << "-" << d;
 }
 
+TEST(DayNumberTest, DayNumbersBackToDates) {
+  // Every day from 1600 to 9999 comes back as the date it was made from.
+  int year = 1600, month = 1, day = 1;
+  for (DayNumber n = 0; n <= DayNumberOf(9999, 12, 31); ++n) {
+    int y = 0, m = 0, d = 0;
+    ASSERT_TRUE(DateOfDayNumber(n, y, m, d)) << n;
+    ASSERT_EQ(DayNumberOf(y, m, d), n);
+    ASSERT_TRUE(y > year || (y == year && (m > month || (m == month && d >= day)))) << n;
+    year = y, month = m, day = d;
+  }
+  int y = 0, m = 0, d = 0;
+  EXPECT_FALSE(DateOfDayNumber(kNoDay, y, m, d));
+  EXPECT_FALSE(DateOfDayNumber(DayNumberOf(9999, 12, 31) + 1, y, m, d));
+  EXPECT_EQ(DayNumberText(DayNumberOf(1991, 1, 5)), "01/05/91");
+  EXPECT_EQ(DayNumberText(DayNumberOf(2026, 12, 26)), "12/26/26");
+  EXPECT_EQ(DayNumberText(kNoDay), "  /  /  ");
+}
+
 TEST(DayNumberTest, TwoDigitYearWindowBothSidesOfEachBoundary) {
   struct Case {
     int yy, current, year;

@@ -1,5 +1,6 @@
 #include "shell/entry_points.h"
 
+#include "patients/office_forms.h"
 #include "patients/patient_database.h"
 #include "patients/sign_on.h"
 #include "patients/therapist_menu.h"
@@ -27,8 +28,8 @@ ModuleEntries Modules = {
     .TherapistSignOn = patients::TherapistSignOn,
     .TherapistMenu = patients::TherapistMenu,
     .PatientDatabase = patients::PatientDatabase,
-    .PrintIntakeForm = NotYetBuilt,
-    .PrintReleaseForm = NotYetBuilt,
+    .PrintIntakeForm = patients::PrintIntakeForm,
+    .PrintReleaseForm = patients::PrintReleaseForm,
     .RunNoteKeeper = NotYetBuilt,
     .SwapUnitInit = SwapUnitInit,
     .RunSwapped = RunSwappedPlain,

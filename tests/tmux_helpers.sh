@@ -21,3 +21,26 @@ key() { tmux -L "$sock" send-keys "$@"; }
 
 # A lone Esc is told from the start of a key sequence by a pause after it.
 esc() { key Escape; sleep 0.2; }
+
+# The first user of an empty practice signs on as provider $1 and adds the
+# first therapist, Ann Smith, with the title $2 when one is given; the
+# therapist list is left, so the main menu comes up next.
+first_sign_on() {
+  wait_for "You are the 1st system user" 60
+  key "$1"
+  wait_for "Create New Data File? (Y/N)"
+  key y
+  wait_for "First Step in Adding a New Therapist Record..  Press any key."
+  key Space
+  wait_for "<Esc> ends entry"
+  key -l "Ann"
+  key Enter
+  key -l "Smith"
+  key Enter
+  [ -n "${2:-}" ] && key -l "$2"
+  esc
+  wait_for "Store record? (Y/N)"
+  key y
+  wait_for "$1     Smith, Ann${2:+          $2}"
+  esc
+}

@@ -142,13 +142,7 @@ TEST_F(DriveMap, LettersKindsAndFreeSpace) {
   ReloadDriveMap();
   EXPECT_EQ(DriveLetters(), (std::vector<char>{'A', 'C', 'D', 'E', 'F', 'G'}));
   EXPECT_EQ(CurrentDrive(), 'C');
-  struct Case {
-    char letter;
-    bool floppy;
-  };
-  for (Case c : {Case{'A', true}, Case{'a', true}, Case{'C', false}, Case{'E', true},
-                 Case{'F', false}, Case{'Z', false}})
-    EXPECT_EQ(IsFloppyDrive(c.letter), c.floppy) << c.letter;
+  EXPECT_FALSE(GetDriveParams('F'));  // a cycle of substitutions ends
   uint64_t free = 0;
   ASSERT_EQ(DiskFree('D', free), 0);
   EXPECT_EQ(free, 12345u);

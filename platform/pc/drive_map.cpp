@@ -181,23 +181,6 @@ uint16_t SetCurrentDrive(char letter) {
   return kDosOk;
 }
 
-bool IsFloppyDrive(char letter) {
-  const Drive* d = FindDrive(letter);
-  for (int step = 0; d && d->kind == DriveKind::kSubst && step < 26; ++step)
-    d = FindDrive(d->subst_of);
-  if (!d) return false;
-  switch (d->kind) {
-    case DriveKind::kFd360:
-    case DriveKind::kFd720:
-    case DriveKind::kFd1200:
-    case DriveKind::kFd1440:
-    case DriveKind::kFloppy:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::optional<DriveParams> GetDriveParams(char letter) {
   const Drive* d = FindDrive(letter);
   for (int step = 0; d && d->kind == DriveKind::kSubst && step < 26; ++step)

@@ -71,10 +71,6 @@ uint16_t SetDriveCwd(char letter, const std::string& host_dir);
 // The host folder of a drive's current directory.
 std::string DriveCwd(const Drive& drive);
 
-// Whether a drive kind is a floppy drive, following substituted drives to
-// the drive they stand for (at most 26 steps, so a cycle cannot hang).
-bool IsFloppyDrive(char letter);
-
 // What DOS reports of a drive's medium: the media byte of function 1Ch and
 // the drive parameter block of function 32h. Floppy kinds give the standard
 // formats' values (the block's highest-cluster field: 355, 714, 2372, 2848);

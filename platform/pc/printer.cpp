@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/pc/dos_error.h"
+#include "platform/pc/dos_file.h"
 #include "platform/pc/environment.h"
 #include "platform/pc/settings.h"
 #include "platform/pc/words.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr uint8_t kReady = 0x90;
 constexpr uint8_t kIoError = 0x08;
+constexpr uint8_t kNotConnected = 0x4A;  // I/O error, time-out and ACK: no printer there
 
 bool Executable(const std::string& name) {
   if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0;
@@ -47,6 +49,13 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A file without its owner's write bit is read-only, as the DOS layer has it,
+// even to a program running as root.
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
 }  // namespace
 
 Printer::Printer(std::string target) : target_(std::move(target)) {}
@@ -67,28 +76,32 @@ uint8_t Printer::Status() const {
     return !args.empty() && Executable(args[0]) ? kReady : kIoError;
   }
   struct stat st;
-  if (::stat(target_.c_str(), &st) == 0) {
-    if (S_ISCHR(st.st_mode)) {
-      int fd = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-      if (fd < 0) return kIoError;
-      int lines = 0;
-      uint8_t status = kReady;
-      // The port's status lines; the BIOS reports ACK and ERROR inverted.
-      if (::ioctl(fd, LPGETSTATUS, &lines) == 0)
-        status = static_cast<uint8_t>((lines & 0xF8) ^ 0x48);
-      ::close(fd);
-      return status;
-    }
-    return ::access(target_.c_str(), W_OK) == 0 ? kReady : kIoError;
+  if (::stat(target_.c_str(), &st) != 0) {
+    if (IsDevicePath()) return kNotConnected;
+    return ::access(DirectoryOf(target_).c_str(), W_OK | X_OK) == 0 ? kReady : kIoError;
   }
-  return ::access(DirectoryOf(target_).c_str(), W_OK | X_OK) == 0 ? kReady : kIoError;
+  if (S_ISCHR(st.st_mode)) {
+    int fd = ::open(target_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return kIoError;
+    int lines = 0;
+    uint8_t status = kReady;
+    // The port's status lines; the BIOS reports ACK and ERROR inverted.
+    if (::ioctl(fd, LPGETSTATUS, &lines) == 0) status = static_cast<uint8_t>((lines & 0xF8) ^ 0x48);
+    ::close(fd);
+    return status;
+  }
+  const bool writable = !IsReadOnlyFile(target_) && ::access(target_.c_str(), W_OK) == 0;
+  return S_ISREG(st.st_mode) && writable ? kReady : kIoError;
 }
 
 uint16_t Printer::Open() {
   // A command that stops reading must give a write error, not end the program.
   ::signal(SIGPIPE, SIG_IGN);
   if (!IsCommand()) {
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOCTTY | O_CLOEXEC, 0600);
+    if (IsReadOnlyFile(target_)) return kDosAccessDenied;
+    // A device is never created: a printer that is not there is not made a file.
+    const int create = IsDevicePath() ? 0 : O_CREAT;
+    fd_ = ::open(target_.c_str(), O_WRONLY | create | O_APPEND | O_NOCTTY | O_CLOEXEC, 0600);
     return fd_ < 0 ? DosErrorFromErrno(errno) : kDosOk;
   }
   std::vector<std::string> args = CommandArgs();
@@ -147,13 +160,11 @@ uint16_t Printer::Write(std::string_view bytes) {
   if (fd_ < 0) {
     if (uint16_t e = Open(); e != kDosOk) return e;
   }
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return DosErrorFromErrno(n < 0 ? errno : EIO);
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return kDosOk;
+  // A DOS write, with its fault hook; a short one means the disk is full.
+  uint32_t put = 0;
+  const auto count = static_cast<uint32_t>(bytes.size());
+  if (uint16_t e = DosWrite(fd_, bytes.data(), count, put); e != kDosOk) return e;
+  return put == count ? kDosOk : kDosWriteFault;
 }
 
 uint16_t Printer::Close() {
@@ -171,8 +182,13 @@ uint16_t Printer::Close() {
   return result;
 }
 
+void Printer::Retarget(std::string target) {
+  if (!IsOpen()) target_ = std::move(target);
+}
+
 Printer& ThePrinter() {
   static Printer printer(PrinterSetting());
+  printer.Retarget(PrinterSetting());
   return printer;
 }
 

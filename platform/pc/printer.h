@@ -2,7 +2,7 @@
 //
 // ZEB_PRN names where printed output goes:
 //   a path      a file (appended, created owner-only: printouts hold patient
-//               data) or a device such as /dev/usb/lp0;
+//               data) or a device such as /dev/usb/lp0 (never created);
 //   |command    a program and its arguments, split at blanks and run without
 //               a shell; each print job (open to close) is one run of it,
 //               with the job's bytes on its standard input.
@@ -29,8 +29,10 @@ class Printer {
   Printer& operator=(const Printer&) = delete;
 
   // The BIOS status byte (interrupt 17h, function 2): 90h ready. A device
-  // that reports its lines gives them; a file or command that cannot be used
-  // (no write permission, no such program) gives 08h (I/O error, off line);
+  // that reports its lines gives them; a device under /dev that does not
+  // exist gives 4Ah (not connected); a device that cannot be opened, a file
+  // or command that cannot be used (no write permission, a file without its
+  // owner's write bit, no such program) gives 08h (I/O error, off line);
   // anything else is ready.
   uint8_t Status() const;
 
@@ -40,10 +42,13 @@ class Printer {
   // it (a failing command gives an error).
   uint16_t Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // Sends the next job to `target`; ignored while a job is open.
+  void Retarget(std::string target);
 
  private:
   uint16_t Open();
   bool IsCommand() const { return !target_.empty() && target_[0] == '|'; }
+  bool IsDevicePath() const { return target_.starts_with("/dev/"); }
   std::vector<std::string> CommandArgs() const;
 
   std::string target_;
@@ -51,7 +56,8 @@ class Printer {
   int child_ = -1;  // the command's process, while a job runs
 };
 
-// LPT1, from ZEB_PRN.
+// LPT1, from ZEB_PRN, which is read again whenever no job is open: a change
+// takes effect at the next job.
 Printer& ThePrinter();
 // The BIOS status of printer `port` (1..3); only LPT1 exists (LPT2 and LPT3
 // report 00h).

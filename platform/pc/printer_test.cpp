@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/pc/dos_error.h"
+#include "platform/pc/dos_fault.h"
 #include "platform/pc/dos_test_dir.h"
 
 namespace pc {
@@ -69,6 +72,39 @@ TEST_F(PrinterTest, FailuresAreReportedNotFatal) {
   EXPECT_NE(nowhere.Write("x"), 0);
 
   EXPECT_EQ(Printer("|").Status(), 0x08);
+}
+
+TEST_F(PrinterTest, DevicesAndReadOnlyFilesThatCannotTakeAJob) {
+  // A printer device that is not there is not connected, and is never made
+  // a file in its place.
+  Printer unplugged("/dev/zeb-no-such-printer");
+  EXPECT_EQ(unplugged.Status(), 0x4A);
+  EXPECT_NE(unplugged.Write("x"), 0);
+  EXPECT_FALSE(std::filesystem::exists("/dev/zeb-no-such-printer"));
+
+  // A file without its owner's write bit refuses the job, even to root.
+  HostFile("RO.PRN", "kept");
+  chmod(Host("RO.PRN").c_str(), 0444);
+  Printer read_only(Host("RO.PRN"));
+  EXPECT_EQ(read_only.Status(), 0x08);
+  EXPECT_EQ(read_only.Write("x"), kDosAccessDenied);
+  EXPECT_EQ(HostText("RO.PRN"), "kept");
+
+  // A device node with no driver behind it cannot be opened.
+  if (mknod(Host("lp9").c_str(), S_IFCHR | 0600, makedev(240, 0)) == 0) {
+    Printer no_driver(Host("lp9"));
+    EXPECT_EQ(no_driver.Status(), 0x08);
+    EXPECT_NE(no_driver.Write("x"), 0);
+  }
+}
+
+TEST_F(PrinterTest, ADiskThatFillsFailsTheWrite) {
+  Printer p("PRN.OUT");
+  EXPECT_EQ(p.Write("first "), 0);
+  ArmDosFault(1, DosFault::kShortWrite);
+  EXPECT_EQ(p.Write("second"), kDosWriteFault);
+  EXPECT_EQ(p.Close(), 0);
+  EXPECT_EQ(ReadAll("PRN.OUT"), "first sec");
 }
 
 TEST_F(PrinterTest, OnlyLpt1Exists) {

@@ -40,22 +40,7 @@ start() {
   tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -c "$work/practice" \
     "stty -g >'$work/before'; env $2 sh -c 'echo \$\$ >\"$work/zeb4.pid\"; exec \"$1\"';
      echo \$? >'$work/rc'; stty -g >'$work/after'; sleep 60"
-  wait_for "You are the 1st system user" 60
-  key 1
-  wait_for "Create New Data File? (Y/N)"
-  key y
-  wait_for "First Step in Adding a New Therapist Record..  Press any key."
-  key Space
-  wait_for "<Esc> ends entry"
-  key -l "Ann"
-  key Enter
-  key -l "Smith"
-  key Enter
-  esc
-  wait_for "Store record? (Y/N)"
-  key y
-  wait_for "1     Smith, Ann"
-  esc
+  first_sign_on 1
   wait_for "$bar"
 }
 # The terminal program: Communications > TElecommunications.

@@ -47,23 +47,7 @@ rc=$?
 # The first user of an empty practice signs on as provider 3 and adds the
 # first therapist; the run command checks the build first, hence the longer
 # wait.
-wait_for "You are the 1st system user" 60
-key 3
-wait_for "Create New Data File? (Y/N)"
-key y
-wait_for "First Step in Adding a New Therapist Record..  Press any key."
-key Space
-wait_for "<Esc> ends entry"
-key -l "Ann"
-key Enter
-key -l "Smith"
-key Enter
-key -l "PhD"
-esc
-wait_for "Store record? (Y/N)"
-key y
-wait_for "3     Smith, Ann          PhD"
-esc
+first_sign_on 3 PhD
 
 # The menu screen: the bar and the help line of the highlighted item.
 wait_for "Accounting Communications  Notes  Patients PRinting Therapists Utils Exit"
