@@ -37,6 +37,21 @@ std::string_view BufferErrorMessage(int code) {
   }
 }
 
+namespace {
+
+constexpr int kChunk = 64;
+
+// The CR LF pairs whose LF is one of the kChunk bytes from `lf` (the byte
+// before `lf` is readable). A fixed count the compiler turns into vector
+// compares.
+int PairsInChunk(const uint8_t* lf) {
+  uint8_t n = 0;
+  for (int i = 0; i < kChunk; ++i) n += (lf[i] == kLF) & (lf[i - 1] == kCR);
+  return n;
+}
+
+}  // namespace
+
 EditBuffer::EditBuffer(const pc::Rect& area, const ui::ColourSet& colours, uint16_t buffer_size)
     : BufferSize(buffer_size),
       RightMargin(area.right - area.left),
@@ -95,33 +110,71 @@ int EditBuffer::LineEnd(int start) const {
   }
 }
 
+int EditBuffer::CountLineEnds(int from, int to) const {
+  int n = 0;
+  int p = from;
+  for (; p + kChunk - 1 <= to; p += kChunk) n += PairsInChunk(block_ + p - 1);
+  for (; p <= to; ++p) n += Byte(p) == kLF && Byte(p - 1) == kCR;
+  return n;
+}
+
+int EditBuffer::LineStartBelow(int start, int count) const {
+  // The LF of a line end lies at start + 1 or later, before the ^Z.
+  int p = start + 1;
+  while (p < TextLength) {
+    if (p + kChunk - 1 < TextLength) {
+      const int n = PairsInChunk(block_ + p - 1);
+      if (n < count) {
+        count -= n;
+        p += kChunk;
+        continue;
+      }
+    }
+    // The line end sought lies in these bytes (or the text's last ones).
+    for (; p < TextLength; ++p)
+      if (Byte(p) == kLF && Byte(p - 1) == kCR && --count == 0) return p + 1;
+  }
+  return TextLength;
+}
+
+int EditBuffer::LineStartAbove(int start, int count) const {
+  // Nearest first, the line ends before `start`: the first ends the line
+  // above, the one after `count` of them ends the line before the target.
+  int need = count + 1;
+  int p = start - 1;
+  while (p >= 2) {
+    if (p - kChunk + 1 >= 2) {
+      const int n = PairsInChunk(block_ + p - kChunk);
+      if (n < need) {
+        need -= n;
+        p -= kChunk;
+        continue;
+      }
+    }
+    for (; p >= 2; --p)
+      if (Byte(p) == kLF && Byte(p - 1) == kCR && --need == 0) return p + 1;
+  }
+  return 1;
+}
+
 int EditBuffer::LineStartOffset(int line) {
   line = std::clamp(line, 1, LineCount);
-  if (line == 1 || CachedLine / 2 > line) {
+  // From the nearest place whose line start is known: the text's start,
+  // the cached pair, or the text's end (the last line begins behind the
+  // last line end, found by a short scan back from the ^Z).
+  const int from_top = line - 1;
+  const int from_cache = std::abs(line - CachedLine);
+  const int from_end = LineCount - line;
+  if (from_top <= from_cache && from_top <= from_end) {
     CachedLine = 1;
     CachedOffset = 1;
+  } else if (from_end < from_cache) {
+    CachedLine = LineCount;
+    CachedOffset = LineStartAbove(TextLength + 1, 0);
   }
-  while (CachedLine < line) {
-    CachedOffset = LineEnd(CachedOffset) + 2;
-    ++CachedLine;
-  }
-  while (CachedLine > line) {
-    // Back over the CR LF ending the line above, then to that line's start:
-    // the byte after the previous CR LF pair, or the text's start.
-    int p = CachedOffset - 3;
-    for (;;) {
-      const void* lf = p >= 2 ? memrchr(block_ + 1, kLF, static_cast<size_t>(p - 1)) : nullptr;
-      if (!lf) {
-        p = 0;
-        break;
-      }
-      p = static_cast<int>(static_cast<const uint8_t*>(lf) - block_) + 1;
-      if (Byte(p - 1) == kCR) break;
-      --p;
-    }
-    CachedOffset = p < 1 ? 1 : p + 1;
-    --CachedLine;
-  }
+  if (line > CachedLine) CachedOffset = LineStartBelow(CachedOffset, line - CachedLine);
+  if (line < CachedLine) CachedOffset = LineStartAbove(CachedOffset, CachedLine - line);
+  CachedLine = line;
   return CachedOffset;
 }
 
@@ -131,19 +184,15 @@ int EditBuffer::LineLength(int line) {
   return LineEnd(start) - start;
 }
 
-std::string EditBuffer::FetchLine(int line) {
+std::string_view EditBuffer::LineText(int line) {
   if (line < 1 || line > LineCount) return {};
   const int start = LineStartOffset(line);
   const int n = std::min(LineEnd(start) - start, MaxLineLength);
-  return std::string(reinterpret_cast<const char*>(block_ + start - 1), n);
+  return {reinterpret_cast<const char*>(block_ + start - 1), static_cast<size_t>(n)};
 }
 
 int EditBuffer::LineAtOffset(int pos) const {
-  int line = 1;
-  const int last = std::min(pos, TextLength);
-  for (int p = 2; p <= last; ++p)
-    if (Byte(p) == kLF && Byte(p - 1) == kCR) ++line;
-  return line;
+  return 1 + CountLineEnds(2, std::min(pos, TextLength));
 }
 
 void EditBuffer::OffsetToLineCol(int pos, int& line, int& col) {
@@ -367,8 +416,10 @@ void EditBuffer::ScrollTextRows(int n) {
   TopLineOffset = LineStartOffset(TopLine);
   KeepColumnVisible();
   if (TestBufferOptions(kRedrawSuspended)) return;
+  // A move farther than the window redraws it all, once, when the command
+  // is done (RefreshEditor), as any change that set RedrawAll does.
   if (RedrawAll || std::abs(n) > Rows()) {
-    RedrawWindowRows();
+    RedrawAll = true;
     return;
   }
   pc::HideMouse();
@@ -379,7 +430,7 @@ void EditBuffer::ScrollTextRows(int n) {
   const int last = n > 0 ? Rows() : -n;
   for (int r = first; r <= last; ++r) {
     const int line = TopLine + r - 1;
-    DrawEditorRow(line == CurrentLine ? LineCopy : FetchLine(line), line);
+    DrawEditorRow(line == CurrentLine ? std::string_view(LineCopy) : LineText(line), line);
   }
   pc::ShowMouse();
 }
@@ -440,12 +491,7 @@ void EditBuffer::RedrawWindowRows() {
   CachedOffset = TopLineOffset;
   for (int r = 0; r < Rows(); ++r) {
     const int line = TopLine + r;
-    std::string text;
-    if (line == CurrentLine)
-      text = LineCopy;
-    else if (line <= LineCount)
-      text = FetchLine(line);
-    DrawEditorRow(text, line);
+    DrawEditorRow(line == CurrentLine ? std::string_view(LineCopy) : LineText(line), line);
   }
   pc::ShowMouse();
   UpdateScrollBars();
@@ -462,12 +508,7 @@ void EditBuffer::EditorRedrawText() {
   const bool loop = TestBufferOptions(kEditLoopActive);
   for (int r = 0; r < Rows(); ++r) {
     const int line = TopLine + r;
-    std::string text;
-    if (line == CurrentLine && loop)
-      text = LineCopy;
-    else if (line <= LineCount)
-      text = FetchLine(line);
-    DrawEditorRow(text, line);
+    DrawEditorRow(line == CurrentLine && loop ? std::string_view(LineCopy) : LineText(line), line);
   }
   ScrollBarLines = -1;
   UpdateScrollBars();
@@ -496,14 +537,15 @@ void EditBuffer::DrawScrollBar() {
           pc::Cell{static_cast<uint8_t>(i == slider ? 0xB2 : 0xB0), attr});
 }
 
-void EditBuffer::DrawEditorRow(const std::string& text, int line) {
+void EditBuffer::DrawEditorRow(std::string_view text, int line) {
   const int row = area_.top + line - TopLine;
   if (row < area_.top || row > area_.bottom) return;
   const uint8_t attr = ui::Pick(TextColours);
+  pc::Screen& screen = pc::TheScreen();
   for (int c = 0; c < VisibleColumns; ++c) {
     const size_t i = static_cast<size_t>(ColumnShift + c);
     const uint8_t ch = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
-    pc::TheScreen().Put(row, area_.left + c, pc::Cell{ch, attr});
+    screen.Put(row, area_.left + c, pc::Cell{ch, attr});
   }
 }
 

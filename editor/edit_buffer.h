@@ -128,7 +128,9 @@ class EditBuffer {
   int LineStartOffset(int line);
   int LineLength(int line);
   // The line (cut to 254 characters); empty beyond LineCount.
-  std::string FetchLine(int line);
+  std::string FetchLine(int line) { return std::string(LineText(line)); }
+  // The same, read in place: it holds until the block changes.
+  std::string_view LineText(int line);
   // 1 + the CR LF pairs lying wholly in bytes 1..pos.
   int LineAtOffset(int pos) const;
   void OffsetToLineCol(int pos, int& line, int& col);
@@ -191,7 +193,7 @@ class EditBuffer {
 
   // --- operations the notes editor provides -----------------------------------
   virtual void SetNewText() { ResetAfterLoad(); }
-  virtual void DrawEditorRow(const std::string& text, int line);
+  virtual void DrawEditorRow(std::string_view text, int line);
   virtual void TrimCurrentLine() { TrimTrailingBlanks(); }
   virtual void EditorEnterLine(int line, bool break_long) { LoadLine(line, break_long); }
   virtual void MarksCharsShifted(int, int, int) {}
@@ -236,6 +238,15 @@ class EditBuffer {
   // The end of the line starting at `start`: the position of its CR LF's CR,
   // or TextLength for the last line.
   int LineEnd(int start) const;
+  // Line ends counted in bulk, 64 bytes at a time, so that a long way
+  // through the text costs about one pass over its bytes.
+  // The CR LF pairs whose LF lies at a position in from..to (from >= 2).
+  int CountLineEnds(int from, int to) const;
+  // The start of the line `count` lines below, or above, the line that
+  // starts at `start`; such a line must exist. LineStartAbove also takes
+  // TextLength + 1 for `start`, which with `count` 0 gives the last line's.
+  int LineStartBelow(int start, int count) const;
+  int LineStartAbove(int start, int count) const;
   // After a store or join made a CR LF pair of two bytes that were text:
   // the count follows the bytes, and the current line is made current again.
   void RecountAfterSeam();

@@ -1,6 +1,7 @@
 #include "editor/note_editor.h"
 
 #include <algorithm>
+#include <array>
 
 #include "editor/commands.h"
 #include "editor/key_tables.h"
@@ -517,43 +518,49 @@ void NoteEditor::TrimCurrentLine() {
   MarkersSet = set;
 }
 
-void NoteEditor::DrawEditorRow(const std::string& text, int line) {
+void NoteEditor::DrawEditorRow(std::string_view text, int line) {
   const int row = area_.top + line - TopLine;
   if (row < area_.top || row > area_.bottom) return;
-  const size_t width = static_cast<size_t>(std::max(255, ColumnShift + VisibleColumns));
-  std::vector<pc::Cell> cells(width, pc::Cell{' ', ui::Pick(TextColours)});
-  for (size_t i = 0; i < text.size() && i < width; ++i) cells[i].ch = static_cast<uint8_t>(text[i]);
-  if (TestBufferOptions(kShowControlChars)) {
-    for (size_t i = static_cast<size_t>(ColumnShift); i < text.size() && i < width; ++i) {
-      if (cells[i].ch < 0x20) {
-        cells[i].ch = static_cast<uint8_t>(cells[i].ch + 0x40);
-        cells[i].attr = ui::Pick(CtrlCharColours);
-      }
-    }
+  // Only the visible columns are built: column ColumnShift + 1 + c of the
+  // text goes to screen column area_.left + c.
+  const int width = std::min(VisibleColumns, pc::kScreenCols);
+  std::array<pc::Cell, pc::kScreenCols> cells;
+  cells.fill(pc::Cell{' ', ui::Pick(TextColours)});
+  const int shown = std::clamp(static_cast<int>(text.size()) - ColumnShift, 0, width);
+  const bool control = TestBufferOptions(kShowControlChars);
+  const uint8_t control_attr = ui::Pick(CtrlCharColours);
+  for (int c = 0; c < shown; ++c) {
+    const uint8_t ch = static_cast<uint8_t>(text[static_cast<size_t>(ColumnShift + c)]);
+    if (control && ch < 0x20)
+      cells[static_cast<size_t>(c)] = {static_cast<uint8_t>(ch + 0x40), control_attr};
+    else
+      cells[static_cast<size_t>(c)].ch = ch;
   }
+  // Paints text columns from..to-1 (1-based, `to` exclusive) that are visible.
+  auto paint = [&](int from, int to, uint8_t attr) {
+    for (int col = std::max(from, ColumnShift + 1); col < to && col <= ColumnShift + width; ++col)
+      cells[static_cast<size_t>(col - 1 - ColumnShift)].attr = attr;
+  };
   if (TestBufferOptions(kBlockShown) && BlockMarked() && line >= BlockBegin.line &&
       line <= BlockEnd.line) {
-    size_t from = 0, to = width;
-    if (line == BlockBegin.line) from = static_cast<size_t>(BlockBegin.col - 1);
-    if (line == BlockEnd.line) to = static_cast<size_t>(BlockEnd.col - 1);
-    for (size_t i = from; i < to && i < width; ++i) cells[i].attr = ui::Pick(BlockColours);
+    const int from = line == BlockBegin.line ? BlockBegin.col : 1;
+    const int to = line == BlockEnd.line ? BlockEnd.col : ColumnShift + width + 1;
+    paint(from, to, ui::Pick(BlockColours));
   }
   if (TestBufferOptions(kMarkersShown) && MarkersSet) {
     for (int k = 0; k < 10; ++k) {
       const Position& m = Markers[static_cast<size_t>(k)];
-      if (m.line == line && m.col >= 1 && static_cast<size_t>(m.col) <= width)
-        cells[static_cast<size_t>(m.col - 1)] =
+      if (m.line == line && m.col > ColumnShift && m.col <= ColumnShift + width)
+        cells[static_cast<size_t>(m.col - 1 - ColumnShift)] =
             pc::Cell{static_cast<uint8_t>('0' + k), ui::Pick(MarkerColours)};
     }
   }
   if (TestBufferOptions(kMatchShown) && line == CurrentLine) {
-    const int n = static_cast<int>(SearchText.size());
-    const int first = TestBufferOptions(kMatchAtCursor) ? CursorCol : CursorCol - n + 1;
-    for (int c = std::max(1, first); c < first + n && c <= static_cast<int>(width); ++c)
-      cells[static_cast<size_t>(c - 1)].attr = ui::Pick(MatchColours);
+    const int len = static_cast<int>(SearchText.size());
+    const int first = TestBufferOptions(kMatchAtCursor) ? CursorCol : CursorCol - len + 1;
+    paint(std::max(1, first), first + len, ui::Pick(MatchColours));
   }
-  for (int c = 0; c < VisibleColumns; ++c)
-    pc::TheScreen().Put(row, area_.left + c, cells[static_cast<size_t>(ColumnShift + c)]);
+  pc::TheScreen().PutCells(row, area_.left, cells.data(), width);
 }
 
 }  // namespace editor

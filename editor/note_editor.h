@@ -136,7 +136,7 @@ class NoteEditor : public EditBuffer {
   void SetNewText() override;
   void EditorEnterLine(int line, bool break_long) override;
   void TrimCurrentLine() override;
-  void DrawEditorRow(const std::string& text, int line) override;
+  void DrawEditorRow(std::string_view text, int line) override;
   void MarksCharsShifted(int line, int column, int count) override;
   void MarksLinesRemoved(int line, int count) override;
   void MarksLineSplit(int line, int column) override;
@@ -183,8 +183,13 @@ class NoteEditor : public EditBuffer {
   void ShiftPositions(const std::function<bool(int& offset)>& shift,
                       const std::function<void()>& change);
   void ReplaceInLine(int col, int pattern_len);
-  bool FindInLine(std::string_view line, const std::string& pattern, bool ignore_case,
-                  bool backward, int from, int& found) const;
+  // The first occurrence of `pattern` (upper-cased for `ignore_case`) that
+  // starts at a position in from..to, or backward the last one, and lies
+  // within one line; 0 when there is none.
+  int FindInText(const std::string& pattern, bool ignore_case, bool backward, int from,
+                 int to) const;
+  // Whether the m bytes at `start` hold no byte of a line end.
+  bool WithinOneLine(int start, int m) const;
   void ShowMatch(bool at_cursor);
 
   PromptHook prompt_hook_;

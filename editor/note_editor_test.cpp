@@ -1,10 +1,12 @@
 #include "editor/note_editor.h"
 
 #include <deque>
+#include <random>
 
 #include "editor/commands.h"
 #include "editor/editor_test_support.h"
 #include "editor/key_tables.h"
+#include "editor/text_chars.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/printer.h"
 
@@ -140,6 +142,21 @@ TEST_F(NoteEditorTest, TheLoopEndsOnItsExitCommands) {
     EXPECT_EQ(shown, expected);
   }
   EXPECT_EQ(HostText("NOTES.TXT"), "ab\x1A");
+}
+
+// A command of the toolkit's error (5) ends the loop with the current line
+// stored, so that running the loop again goes on with the edits.
+TEST_F(NoteEditorTest, AnErrorEndingTheLoopKeepsTheLine) {
+  ui::PackedKeyTable table = MakeEditorKeyTable();
+  ASSERT_TRUE(table.Add(kCmdError, 1, pc::key::kF10, 0));
+  auto ed = Editor("");
+  ed->SetKeyTable(&table);
+  machine.PushKeys("ab");
+  machine.PushKey(pc::key::kF10);
+  EXPECT_EQ(ed->NoteEditorProcess(), kCmdError);
+  machine.PushKeys("c\x1b");
+  EXPECT_EQ(ed->NoteEditorProcess(), kCmdQuit);
+  EXPECT_EQ(ed->Text(), "abc");
 }
 
 // A Ctrl-Break while the editor reads keys is no reason to end the program.
@@ -301,6 +318,13 @@ TEST_F(NoteEditorTest, ReadAndWriteBlockFiles) {
   answers = {"con.txt"};
   Do(*ed, {kCmdWriteBlock});
   EXPECT_EQ(errors, std::vector<int>{kErrWriteToScreen});
+  // A file longer than 16 bits can count is still too long for the block.
+  HostFile("HUGE.TXT", std::string(65536 + 3, 'h'));
+  errors.clear();
+  answers = {"HUGE.TXT"};
+  Do(*ed, {kCmdReadBlock});
+  EXPECT_EQ(errors, std::vector<int>{kErrBufferFull});
+  EXPECT_EQ(Text(*ed), "axyzb\r\ncd");
 }
 
 TEST_F(NoteEditorTest, PrintingABlockSendsItsBytesOnly) {
@@ -416,6 +440,78 @@ TEST_F(NoteEditorTest, FindWithEveryOption) {
   Do(*ed, {kCmdFind});
   Do(*ed, {kCmdFindNext});
   EXPECT_EQ((Position{ed->CurrentLine, ed->CursorCol}), (Position{2, 3}));
+}
+
+// The search scans the whole text at once; it must find what a search of
+// each line in turn finds: never a match across a line end, the case of
+// either form of a letter under U, backward the last start at or before the
+// cursor. Random short texts against such a line-by-line search.
+TEST_F(NoteEditorTest, FindAgreesWithALineByLineSearch) {
+  std::mt19937 rng(7);
+  const char* kOptions[] = {"", "B", "U", "G", "GB", "BU", "GU"};
+  const std::string kBytes = "abAB \r\n\r\n\x81\x9a";
+  for (int run = 0; run < 400; ++run) {
+    std::string text;
+    for (int i = 0, n = 1 + static_cast<int>(rng() % 40); i < n; ++i)
+      text += kBytes[rng() % kBytes.size()];
+    std::string pattern;
+    for (int i = 0, n = 1 + static_cast<int>(rng() % 3); i < n; ++i)
+      pattern += kBytes[rng() % kBytes.size()];
+    const std::string options = kOptions[rng() % 7];
+    auto ed = Editor(text);
+    const int line = 1 + static_cast<int>(rng() % ed->LineCount);
+    const int col = 1 + static_cast<int>(rng() % (ed->LineLength(line) + 2));
+    Goto(*ed, line, col);
+    // The lines as the search sees them (the cursor's line without its
+    // trailing blanks).
+    const std::vector<std::string> lines = LogicalLines(*ed);
+    const Position start{ed->CurrentLine, ed->CursorCol};
+
+    const bool back = options.find('B') != std::string::npos;
+    const bool fold = options.find('U') != std::string::npos;
+    auto up = [&](std::string t) {
+      if (fold)
+        for (char& c : t) c = static_cast<char>(UpCase(static_cast<uint8_t>(c)));
+      return t;
+    };
+    const std::string pat = up(pattern);
+    const int m = static_cast<int>(pat.size());
+    Position expect = start;
+    bool found = false;
+    int l = start.line, c = back ? start.col - 1 : start.col + 1;
+    if (options.find('G') != std::string::npos) {
+      l = back ? static_cast<int>(lines.size()) : 1;
+      c = back ? static_cast<int>(lines.back().size()) + 1 : 1;
+    }
+    for (; !found && l >= 1 && l <= static_cast<int>(lines.size()); l += back ? -1 : 1) {
+      const std::string t = up(lines[static_cast<size_t>(l - 1)]);
+      const int n = static_cast<int>(t.size());
+      if (back) {
+        for (int k = std::min(c, n - m + 1); k >= 1 && !found; --k)
+          if (t.compare(static_cast<size_t>(k - 1), static_cast<size_t>(m), pat) == 0) {
+            expect = {l, k};
+            found = true;
+          }
+        if (l > 1) c = static_cast<int>(lines[static_cast<size_t>(l - 2)].size()) + 1;
+      } else {
+        for (int k = std::max(c, 1); k <= n - m + 1 && !found; ++k)
+          if (t.compare(static_cast<size_t>(k - 1), static_cast<size_t>(m), pat) == 0) {
+            expect = {l, k + m - 1};
+            found = true;
+          }
+        c = 1;
+      }
+    }
+    errors.clear();
+    answers = {pattern, options};
+    Do(*ed, {kCmdFind});
+    std::string shown;
+    for (unsigned char ch : text + "/" + pattern) shown += ch >= 0x20 && ch < 0x7f ? std::string(1, static_cast<char>(ch)) : "<" + std::to_string(ch) + ">";
+    const std::string what = "run " + std::to_string(run) + " options " + options + " " + shown;
+    EXPECT_EQ((Position{ed->CurrentLine, ed->CursorCol}), expect) << what;
+    EXPECT_EQ(errors.empty(), found) << what;
+    EXPECT_EQ(CheckInvariants(*ed), "") << what;
+  }
 }
 
 TEST_F(NoteEditorTest, ReplaceWithEveryOption) {

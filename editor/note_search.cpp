@@ -16,30 +16,75 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
-bool NoteEditor::FindInLine(std::string_view line, const std::string& pattern, bool ignore_case,
-                            bool backward, int from, int& found) const {
-  // Only a search that ignores case needs a copy of the line.
-  std::string upper;
-  if (ignore_case) upper = Upper(std::string(line));
-  const std::string_view text = ignore_case ? std::string_view(upper) : line;
-  const int n = static_cast<int>(text.size());
-  const int m = static_cast<int>(pattern.size());
-  if (m > n) return false;
-  if (backward) {
-    for (int c = std::min(from, n - m + 1); c >= 1; --c) {
-      if (text.substr(static_cast<size_t>(c - 1), static_cast<size_t>(m)) == pattern) {
-        found = c;
-        return true;
-      }
-    }
-    return false;
-  }
-  if (from < 1) from = 1;
-  if (from > n) return false;
-  const size_t at = text.find(pattern, static_cast<size_t>(from - 1));
-  if (at == std::string_view::npos) return false;
-  found = static_cast<int>(at) + 1;
+namespace {
+
+// Bytes of notes text from the most to the least common, roughly: a search
+// scans for the rarest byte of its pattern and compares around each one
+// found, so that the scan passes over most of the text at memchr's speed.
+constexpr std::string_view kByFrequency =
+    " etaoinsrhldcumfpgwyb,.vk-ETAISONHRDLCUMFPGWYBVK;:()/0123456789xjqzXJQZ";
+
+int Rarity(uint8_t ch) {
+  const size_t i = kByFrequency.find(static_cast<char>(ch));
+  return i == std::string_view::npos ? static_cast<int>(kByFrequency.size()) : static_cast<int>(i);
+}
+
+}  // namespace
+
+bool NoteEditor::WithinOneLine(int start, int m) const {
+  // A pair's CR inside the bytes, or its LF at their start.
+  for (int q = std::max(1, start - 1); q < start + m && q < TextLength; ++q)
+    if (Byte(q) == kCR && Byte(q + 1) == kLF) return false;
   return true;
+}
+
+int NoteEditor::FindInText(const std::string& pattern, bool ignore_case, bool backward, int from,
+                           int to) const {
+  const int m = static_cast<int>(pattern.size());
+  from = std::max(from, 1);
+  to = std::min(to, TextLength - m);  // the ^Z is never part of a match
+  if (m == 0 || from > to) return 0;
+  // Ignoring case, the probe byte is found in either case.
+  int k = 0;
+  for (int i = 1; i < m; ++i) {
+    const uint8_t a = static_cast<uint8_t>(pattern[static_cast<size_t>(i)]);
+    const uint8_t b = static_cast<uint8_t>(pattern[static_cast<size_t>(k)]);
+    if (Rarity(ignore_case ? LoCase(a) : a) > Rarity(ignore_case ? LoCase(b) : b)) k = i;
+  }
+  const uint8_t probe = static_cast<uint8_t>(pattern[static_cast<size_t>(k)]);
+  const uint8_t other = ignore_case ? LoCase(probe) : probe;
+  const bool line_ends = pattern.find_first_of("\r\n") != std::string::npos;
+  auto matches = [&](int start) {
+    for (int i = 0; i < m; ++i) {
+      const uint8_t b = Byte(start + i);
+      if ((ignore_case ? UpCase(b) : b) != static_cast<uint8_t>(pattern[static_cast<size_t>(i)]))
+        return false;
+    }
+    return !line_ends || WithinOneLine(start, m);
+  };
+  // The probe of an occurrence starting at s lies at s + k.
+  const int first = from + k, last = to + k;
+  auto next = [&](uint8_t b, int h) {  // the first b in h..last, 0 for none
+    if (h > last) return 0;
+    const void* at = std::memchr(block_ + h - 1, b, static_cast<size_t>(last - h + 1));
+    return at ? static_cast<int>(static_cast<const uint8_t*>(at) - block_) + 1 : 0;
+  };
+  auto previous = [&](uint8_t b, int h) {  // the last b in first..h, 0 for none
+    if (h < first) return 0;
+    const void* at = memrchr(block_ + first - 1, b, static_cast<size_t>(h - first + 1));
+    return at ? static_cast<int>(static_cast<const uint8_t*>(at) - block_) + 1 : 0;
+  };
+  auto step = [&](uint8_t b, int h) { return backward ? previous(b, h - 1) : next(b, h + 1); };
+  int a = backward ? previous(probe, last) : next(probe, first);
+  int o = other == probe ? 0 : backward ? previous(other, last) : next(other, first);
+  while (a || o) {
+    int hit = a ? a : o;
+    if (a && o) hit = backward ? std::max(a, o) : std::min(a, o);
+    if (matches(hit - k)) return hit - k;
+    if (hit == a) a = step(probe, hit);
+    if (hit == o) o = step(other, hit);
+  }
+  return 0;
 }
 
 void NoteEditor::ShowMatch(bool at_cursor) {
@@ -115,26 +160,23 @@ void NoteEditor::SearchReplace(bool ask, int kind) {
 
   bool found_any = false;
   bool stop = false;
-  int lines_passed = 0;
   while (!stop && line >= 1 && line <= LineCount) {
+    // One scan over the text from the start position: the next occurrence
+    // forward, or the last one that starts at or before it backward.
     const int ls = LineStartOffset(line);
-    const std::string_view text(reinterpret_cast<const char*>(block_ + ls - 1),
-                                static_cast<size_t>(LineEnd(ls) - ls));
-    // The line's bytes are read in place: `text` holds only until the
-    // block changes.
-    const int line_length = static_cast<int>(text.size());
-    int f = 0;
-    if (!FindInLine(text, pattern, ignore_case, backward, col, f)) {
-      if (++lines_passed % 32 == 0) EditorStatusUpdate();
-      if (backward) {
-        --line;
-        if (line >= 1) col = LineLength(line) + 1;
-      } else {
-        ++line;
-        col = 1;
-      }
-      continue;
-    }
+    const int end_col = LineEnd(ls) - ls + 1;
+    const int at = backward ? (col < 1 ? ls - 1 : ls + std::min(col, end_col) - 1)
+                            : ls + std::clamp(col, 1, end_col) - 1;
+    const int s = backward ? FindInText(pattern, ignore_case, true, 1, at)
+                           : FindInText(pattern, ignore_case, false, at, TextLength - 1);
+    if (s == 0) break;
+    // Its line: the line ends passed on the way, and its start (the cached
+    // pair, for what follows).
+    line += s >= ls ? CountLineEnds(ls + 1, s) : -CountLineEnds(s + 1, ls - 1);
+    CachedLine = line;
+    CachedOffset = LineStartAbove(s + 1, 0);
+    const int f = s - CachedOffset + 1;
+    const int line_length = LineLength(line);
     if (local && !(PositionInBlock(line, f) && (line < BlockEnd.line || f + m <= BlockEnd.col))) {
       break;
     }

@@ -2,19 +2,25 @@
 // treatment pages' charges and the accounting entry screen inside
 // UpdatePatient, with the stored record and ARCHIVE.DAT read back as raw
 // bytes by a decoder of the file layout written here.
+#include <sys/wait.h>
+
 #include <cmath>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
 #include "patients/account_form_entries.h"
 #include "patients/account_posting.h"
+#include "patients/archive_intent.h"
 #include "patients/patient_database.h"
 #include "patients/patient_file.h"
 #include "patients/patient_list_position.h"
 #include "patients/practice_state.h"
 #include "patients/sign_on.h"
 #include "patients/store_fixture.h"
+#include "patients/text_helpers.h"
 #include "patients/update_patient.h"
 #include "platform/pc/dos_fault.h"
 #include "platform/pc/screen.h"
@@ -152,6 +158,22 @@ class Accounts : public StoreScenario {
   }
   std::string at_store_[26];
 
+  // PATIENTS open on its first record as the list would leave it, and the
+  // keys of an accounting visit that posts debits of 1.00 and 2.00 and quits;
+  // UpdatePatient then runs it.
+  bool StartAccountsVisit() {
+    keyfile::InitKeyedFiles(false);
+    keyfile::ReserveBufferPages(5000);
+    if (!PatientFile.Open()) return false;
+    PatientRecordBytes bytes{};
+    keyfile::ReadRecord(PatientFile.Block(), 1, bytes);
+    ReadPatientRecord(bytes, CurrentPatient);
+    PatientListRef = 1;
+    MenuAction = 10;
+    Keys("d1\r\rd2\r\rq");
+    return true;
+  }
+
   DayNumber today_ = 0;
 };
 
@@ -220,6 +242,280 @@ TEST_F(Accounts, VisitOfChargesThenCreditCancelAndRemoval) {
   EXPECT_EQ(at_store_[12].substr(22, 21), "Due 120+ Days:  0.00 ");
   EXPECT_EQ(at_store_[6].substr(22, 26), "Enter Debit  :" + std::string(12, ' '));
   EXPECT_EQ(at_store_[4].substr(22, 22), "Last Posting :06/08/96");  // as the screen opened
+}
+
+
+// Ten used slots, 45 days old, for visits whose postings archive at once:
+// slot 9 holds a zero amount and slot 8 a negative one.
+PatientRecord FullAccount(DayNumber today) {
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  for (int k = 0; k < 10; ++k) r.Transactions[k] = Debit(today - 45, 100);
+  r.Transactions[8].Amount = SixByteReal::FromCents(-500);
+  r.Transactions[9].Amount = SixByteReal{};
+  r.AccountTotals.Debits = SixByteReal::FromCents(300);
+  r.AccountTotals.Balance = SixByteReal::FromCents(300);
+  return r;
+}
+
+// The practice of FullAccount alone, made afresh.
+void FreshFullAccount(const std::filesystem::path& dir, DayNumber today,
+                      const std::function<void(const std::vector<PatientRecord>&)>& make) {
+  for (const char* name : {"PATIENTS.DAT", "PATIENTS.IX", "ARCHIVE.DAT", "ARCHIVE.PND"})
+    std::filesystem::remove(dir / name);
+  EnsureArchiveFile();
+  make({FullAccount(today)});
+}
+
+// After a store of the debits 1.00 and 2.00 on FullAccount: whether the
+// record holds them; ARCHIVE.DAT must hold the two slots they pushed out
+// exactly then.
+bool StoredAndArchiveAgrees(DayNumber today, const std::string& context) {
+  const std::vector<uint8_t> record = StoredRecordBytes();
+  EXPECT_EQ(record.size(), kRecordLength) << context;
+  if (record.size() != kRecordLength) return false;
+  const bool stored = SlotTexts(record, today)[0] == "3000 T+0 D [X] [3 ] NONE 200";
+  const std::vector<std::string> want =
+      stored ? std::vector<std::string>{"3000 T-45 D [H] [3 ] NONE 0",
+                                        "3000 T-45 D [H] [3 ] NONE -500"}
+             : std::vector<std::string>{};
+  EXPECT_EQ(ArchiveTexts(today), want) << context;
+  return stored;
+}
+
+TEST_F(Accounts, OnlyAStoredVisitArchivesAndEveryUsedSlotGoes) {
+  MakePatients({FullAccount(today_)});
+  MenuAction = 10;
+  // A debit, then the visit thrown away: the archive stays empty.
+  Key(key::kEnter);
+  Keys("d1\r\rq");
+  Answer('n');  // Store Changed data?
+  // Two debits stored: the zero and the negative slot are archived.
+  Key(key::kEnter);
+  Keys("d1\r\rd2\r\rq");
+  Answer('y');
+  Key(key::kEsc);
+  PatientDatabase();
+  const std::string zero = "3000 T-45 D [H] [3 ] NONE 0";
+  const std::string negative = "3000 T-45 D [H] [3 ] NONE -500";
+  EXPECT_EQ(ArchiveTexts(today_), (std::vector<std::string>{zero, negative}));
+  EXPECT_EQ(Totals(StoredRecordBytes())[1], 600);
+}
+
+TEST_F(Accounts, AnArchiveThatCannotBeOpenedIsReportedAndTheVisitGoesOn) {
+  // 100.00 owed, 40.00 of it explained by the one debit in the slots.
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  r.Transactions[0] = Debit(today_ - 45, 4000);
+  r.AccountTotals.Debits = SixByteReal::FromCents(10000);
+  r.AccountTotals.Balance = SixByteReal::FromCents(10000);
+  MakePatients({r});
+  std::filesystem::remove(dir_ / "ARCHIVE.DAT");
+  std::string trouble[4];
+  machine_.on_wait = [&] {
+    if (pc::TheScreen().RowText(2).find("Error in opening") == std::string::npos) return;
+    for (int row = 2; row <= 4; ++row) trouble[row - 1] = pc::TheScreen().RowText(row);
+  };
+  MenuAction = 10;
+  Key(key::kEnter);
+  Keys("d1\r\r");
+  Key(key::kSpace);  // the key after the message
+  Keys("q");
+  Answer('y');
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_EQ(TrimRight(trouble[1].substr(19, 41)), "Error in opening Archive.dat = 2");
+  // The second line wraps in the window's 41 columns.
+  EXPECT_EQ(trouble[2].substr(19, 41), "Error reported in Patients - Call for ass");
+  EXPECT_EQ(TrimRight(trouble[3].substr(19, 41)), "istance");
+  // Aged from the slots alone: 40.00 over 30 days, the rest unexplained.
+  EXPECT_EQ(Totals(StoredRecordBytes()),
+            (std::vector<int64_t>{0, 10100, 0, 0, 10100, 4000, 0, 0, 0}));
+}
+
+TEST_F(Accounts, TryAgainAtAnEmptyFirstDateReopensThePagesAndPostsNothingTwice) {
+  PatientRecord r = Smith();
+  r.Transactions = {};
+  r.AccountTotals = {};
+  r.Treatments[0].TreatmentDate.Assign("00/00/00");
+  r.Treatments[0].Charges = SixByteReal{};
+  MakePatients({r});
+  MenuAction = 5;
+  Key(key::kEnter);
+  Key(key::kPgDn);
+  Key(key::kPgDn);
+  Answer('y');  // Update Patient Financial Record? The charge of line 2.
+  Answer('n');  // 1st Treatment date must not be empty: try again
+  Keys("06/01/96\r\r\r\r\r\r");
+  Key(key::kF9);
+  Keys("25\r");  // line 1 now charged too
+  Key(key::kPgDn);
+  Key(key::kPgDn);
+  Answer('y');  // posts line 1; line 2 was posted before
+  Answer('y');  // Store Changed data?
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_TRUE(Showed("1st Treatment date must not be empty. Abort=(Y)  Try again=(N) (Y/N)"));
+  const std::vector<uint8_t> record = StoredRecordBytes();
+  ASSERT_EQ(record.size(), kRecordLength);
+  EXPECT_EQ(SlotTexts(record, today_), (std::vector<std::string>{
+                                           "3000 T-14 D [H] [3 ] NONE 2500",
+                                           "3000 T-7 D [H] [3 ] NONE 4000",
+                                       }));
+  EXPECT_EQ(Totals(record)[1], 6500);
+  EXPECT_EQ(Counted(&record[1767], 8), "06/01/96");
+}
+
+TEST_F(Accounts, EntryOfAmountCheckNumberAndPaidBy) {
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  MakePatients({r});
+  MenuAction = 10;
+  Key(key::kEnter);
+  Keys("c\r");  // an empty amount gives up
+  Keys("c");
+  Key(key::kEsc);  // so does Esc
+  Keys("cabc\r");  // no amount: a beep, and the field again
+  Key(key::kEsc);
+  // The check number stops at 10 characters; Up is no paid-by key.
+  Keys("c12.5\rABCDEFGHIJKL\r");
+  Key(key::kUp);
+  Keys("p\rq");
+  KeepScreenAtStore();
+  Answer('y');
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_EQ(machine_.Beeps().size(), 2u);
+  EXPECT_EQ(SlotTexts(StoredRecordBytes(), today_),
+            (std::vector<std::string>{"3000 T+0 C [P] [3 ] ABCDEFGHIL 1250"}));
+  EXPECT_EQ(at_store_[18].substr(22, 20), "Check #: ABCDEFGHIL ");
+  EXPECT_EQ(at_store_[19].substr(22, 11), "Paid By: P ");
+  EXPECT_EQ(at_store_[14].substr(22, 21), "Entry Date = 06/15/96");
+}
+
+// The store with a DOS failure at each of its calls in turn, a full disk
+// included: afterwards the stored record and ARCHIVE.DAT agree, whether
+// the visit was stored or not.
+TEST_F(Accounts, AFailureAnywhereInTheStoreLeavesRecordAndArchiveAgreeing) {
+  const std::pair<pc::DosFault, uint64_t> first[] = {{pc::DosFault::kShortWrite, 1},
+                                                     {pc::DosFault::kIoError, 1}};
+  int stored_runs = 0, lost_runs = 0;
+  for (const auto& [fault, from] : first) {
+    for (uint64_t call = from;; ++call) {
+      keyfile::CloseAllKeyedFiles();
+      PatientFile.Block() = nullptr;
+      keyfile::ReleaseBufferPages();
+      FreshFullAccount(dir_, today_, [this](const auto& r) { MakePatients(r); });
+      ASSERT_TRUE(StartAccountsVisit());
+      bool armed = false;
+      machine_.on_wait = [&, fault = fault, call = call] {
+        if (machine_.PendingSteps() != 0) return;
+        const std::string row = pc::TheScreen().RowText(25);
+        // Each answer after a wait: a question drops the keys typed ahead.
+        const auto answer = [&](const char* key) {
+          machine_.PushWait(0);
+          machine_.PushKeys(key);
+        };
+        if (row.starts_with("Store Changed data?") && !armed) {
+          pc::ArmDosFault(call, fault);
+          armed = true;
+          answer("y");
+        } else if (row.starts_with("Archive.dat could not be written")) {
+          answer("n");
+        } else if (row.find("Press any key") != std::string::npos) {
+          answer(" ");
+        }
+      };
+      UpdatePatient();
+      const bool fired = pc::DosFaultFired();
+      pc::ResetDosCallCount();
+      machine_.on_wait = nullptr;
+
+      const bool stored = StoredAndArchiveAgrees(
+          today_, "fault " + std::to_string(static_cast<int>(fault)) + " at call " +
+                      std::to_string(call));
+      (stored ? stored_runs : lost_runs)++;
+      if (!fired) break;
+    }
+  }
+  EXPECT_GT(stored_runs, 0);
+  EXPECT_GT(lost_runs, 0);
+}
+
+
+TEST_F(Accounts, ATwoDigitYearOnThisCenturysClockAgesFromIt) {
+  machine_.SetStartTime(pc::MakeDateTime(2026, 6, 15, 9));
+  SetTodayStrings();
+  today_ = DayNumberOf(2026, 6, 15);
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  MakePatients({r});
+  MenuAction = 10;
+  Key(key::kEnter);
+  Keys("d80\r05/01/26\rd20\r\rq");  // 45 days old, and today
+  Answer('y');
+  Key(key::kEsc);
+  PatientDatabase();
+  const std::vector<uint8_t> record = StoredRecordBytes();
+  ASSERT_EQ(record.size(), kRecordLength);
+  EXPECT_EQ(SlotTexts(record, today_), (std::vector<std::string>{
+                                           "3000 T+0 D [X] [3 ] NONE 2000",
+                                           "3000 T-45 D [X] [3 ] NONE 8000",
+                                       }));
+  EXPECT_EQ(Totals(record), (std::vector<int64_t>{0, 10000, 0, 0, 10000, 8000, 0, 0, 0}));
+}
+
+
+// kill -9 at each DOS call of the store in turn, then what the next run
+// does first (the rebuild an unclean file asks for, the intent settled):
+// the stored record and ARCHIVE.DAT agree, and no intent is left.
+TEST_F(Accounts, AKillAtAnyStepOfTheStoreIsSettledByTheNextRun) {
+  int stored_runs = 0, lost_runs = 0;
+  for (uint64_t call = 1;; ++call) {
+    FreshFullAccount(dir_, today_, [this](const auto& r) { MakePatients(r); });
+    int status = 0;
+    EXPECT_EXIT(
+        {
+          if (!StartAccountsVisit()) std::_Exit(5);
+          machine_.on_wait = [&] {
+            if (machine_.PendingSteps() != 0) return;
+            if (!pc::TheScreen().RowText(25).starts_with("Store Changed data?")) return;
+            pc::ArmDosFault(call, pc::DosFault::kKill);
+            machine_.PushWait(0);
+            machine_.PushKeys("y");
+          };
+          UpdatePatient();
+          std::_Exit(3);  // the store ended before call `call`
+        },
+        [&status](int s) {
+          status = s;
+          return true;
+        },
+        "");
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 3);
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    keyfile::InitKeyedFiles(false);
+    keyfile::ReserveBufferPages(5000);
+    keyfile::OpenKeyedFile(PatientFile.Block(), "PATIENTS");
+    if (!keyfile::IsamSuccess) {
+      ASSERT_TRUE(PatientFile.Rebuild()) << call;
+      keyfile::OpenKeyedFile(PatientFile.Block(), "PATIENTS");
+    }
+    ASSERT_TRUE(keyfile::IsamSuccess) << keyfile::IsamError << " after call " << call;
+    SettleArchiveIntent();
+    keyfile::CloseKeyedFile(PatientFile.Block());
+    keyfile::ReleaseBufferPages();
+
+    const bool stored = StoredAndArchiveAgrees(today_, "killed at call " + std::to_string(call));
+    (stored ? stored_runs : lost_runs)++;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "ARCHIVE.PND")) << call;
+  }
+  EXPECT_GT(stored_runs, 0);
+  EXPECT_GT(lost_runs, 0);
 }
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "patients/standard_claim.h"
 #include "patients/statement.h"
 #include "patients/text_helpers.h"
+#include "patients/transaction_archive.h"
+#include "platform/pc/dos_test_dir.h"
 #include "platform/pc/headless.h"
 #include "tools/prnpage/prn_page.h"
 
@@ -29,13 +31,6 @@ namespace patients {
 namespace {
 
 namespace fx = form_fixtures;
-
-// Every job of this process goes to one file, emptied before each form.
-const std::string& PrintFile() {
-  static const std::string path =
-      ::testing::TempDir() + "forms_test_" + std::to_string(getpid()) + ".prn";
-  return path;
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -60,28 +55,25 @@ constexpr Form kForms[] = {
     {"hcfa_1290", PrintHcfa1500V1290},
 };
 
-class PrintedFormsTest : public ::testing::Test {
+// Each test in a folder of its own, which holds the print job's PRN.OUT and
+// the ARCHIVE.DAT (none) that the statement's aging may look at.
+class PrintedFormsTest : public pc::DosTestDir {
  protected:
   void SetUp() override {
-    setenv("ZEB_PRN", PrintFile().c_str(), 1);
-    std::filesystem::remove(PrintFile());
-    AlignmentDone = true;
-  }
-  void TearDown() override {
-    std::filesystem::remove(PrintFile());
+    DosTestDir::SetUp();
     unsetenv("ZEB_PRN");
+    AlignmentDone = true;
   }
 
   // The bytes `form` prints for the fixture.
   std::string Print(void (*form)(), const PatientRecord& patient, const ProviderRecord& provider) {
     CurrentPatient = patient;
     ActiveProvider = provider;
+    std::filesystem::remove(Host("PRN.OUT"));
     EXPECT_TRUE(OpenPrnFile());
     form();
     EXPECT_TRUE(ClosePrnFile());
-    std::string bytes = ReadAll(PrintFile());
-    std::filesystem::remove(PrintFile());
-    return bytes;
+    return HostText("PRN.OUT");
   }
 
   // The first page of what `form` prints, as the printer makes it.
@@ -222,6 +214,22 @@ TEST_F(PrintedFormsTest, StatementAgesTheAccountAsOfTheBillingDate) {
   EXPECT_EQ(At(page, 25, 15, 10), "03/01/1996");
   EXPECT_EQ(From(page, 42, 1), "      0.00        85.00       0.00        105.00         190.00");
   EXPECT_EQ(PatientRecordToBytes(CurrentPatient), PatientRecordToBytes(office));
+}
+
+// The aging reads on into ARCHIVE.DAT where the slots do not explain the
+// balance: the 205.00 charge of 10/30/95 has left the record's slots.
+TEST_F(PrintedFormsTest, StatementAgesFromTheArchiveToo) {
+  PatientRecord r = fx::Office();
+  const AccountTransaction archived = r.Transactions[2];
+  r.Transactions[2] = AccountTransaction{};
+  std::vector<std::string> page = Page(PrintStatement, r);
+  EXPECT_EQ(From(page, 42, 1), "      0.00        0.00        0.00        0.00           190.00");
+
+  HostFile("ARCHIVE.DAT");
+  uint32_t former_size = 0;
+  ASSERT_EQ(AppendArchiveRecords(std::span(&archived, 1), former_size), 0);
+  page = Page(PrintStatement, r);
+  EXPECT_EQ(From(page, 42, 1), "      0.00        105.00      0.00        0.00           190.00");
 }
 
 // Item 11a of the 12/90 form, the insured's sex: X at 69 male, 76 female.

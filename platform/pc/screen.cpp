@@ -28,6 +28,13 @@ void Screen::Write(int row, int col, std::string_view text, uint8_t attr) {
   ++version_;
 }
 
+void Screen::PutCells(int row, int col, const Cell* cells, int count) {
+  if (row < 1 || row > kScreenRows) return;
+  const int first = std::max(col, 1), last = std::min(col + count - 1, kScreenCols);
+  if (first <= last) std::copy(cells + (first - col), cells + (last - col) + 1, &At(row, first));
+  ++version_;
+}
+
 void Screen::WriteChars(int row, int col, std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     int c = col + static_cast<int>(i);

@@ -50,6 +50,8 @@ class Screen {
   void Put(int row, int col, Cell cell);
   // Writes CP437 bytes from (row, col) rightwards, cut at the right edge.
   void Write(int row, int col, std::string_view text, uint8_t attr);
+  // Writes `count` cells from (row, col) rightwards, cut at the right edge.
+  void PutCells(int row, int col, const Cell* cells, int count);
   // Writes characters only, keeping each cell's attribute.
   void WriteChars(int row, int col, std::string_view text);
   // Sets the attribute of `count` cells from (row, col), cut at the right edge.

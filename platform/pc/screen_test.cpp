@@ -12,6 +12,12 @@ TEST(Screen, WritesAreClippedAndTheLastCellIsWritable) {
   EXPECT_EQ(s.RowText(25).substr(77), "ABC");
   s.Write(26, 1, "X", 0x07);  // off screen: nothing happens
   EXPECT_EQ(s.RowText(1), std::string(80, ' '));
+  const Cell cells[] = {{'p', 0x17}, {'q', 0x17}, {'r', 0x17}};
+  s.PutCells(3, 79, cells, 3);
+  s.PutCells(4, -1, cells, 3);
+  EXPECT_EQ(s.RowText(3).substr(78), "pq");
+  EXPECT_EQ(s.RowText(4).substr(0, 2), "r ");
+  EXPECT_EQ(s.Get(4, 1), (Cell{'r', 0x17}));
 }
 
 TEST(Screen, SaveRestoreAndScroll) {

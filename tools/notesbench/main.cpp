@@ -2,11 +2,15 @@
 // the keeper takes (65,521 bytes), empty, half full and full of text, beside
 // the cost of one copy of the whole block measured in the same run.
 //
-//   notesbench [REPEATS]
+//   notesbench [REPEATS [NAME]]
+//
+// NAME picks the samples whose name holds it (for a profiler's run).
 //
 // Each command runs as the command loop runs it (the command, then the
-// screen refresh) with the cursor in the middle of the text; commands that
-// change the text are paired with their undoing so the text keeps its size.
+// screen refresh with the keeper's status line) with the cursor in the
+// middle of the text; commands that change the text are paired with their
+// undoing so the text keeps its size. The figures are per command: the
+// time and how many copies of the block it costs.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +57,8 @@ std::unique_ptr<NoteEditor> Editor(size_t bytes) {
   ed->Block()[text.size()] = editor::kEndMarker;
   ed->SetNewText();
   ed->SetErrorHook([](int, int, std::string_view) {});
+  ed->SetStatusHook(editor::DrawNoteStatusLine);
+  ed->SetScrollBarColumn(80);
   ed->MoveToLine(ed->LineCount / 2, true);
   ed->CursorCol = 20;
   ed->RefreshEditor();
@@ -79,6 +85,7 @@ int main(int argc, char** argv) {
 
   struct Sample {
     const char* name;
+    int commands;  // how many commands one run holds
     std::function<void(NoteEditor&)> run;
   };
   auto cmd = [](std::initializer_list<int> cmds) {
@@ -89,30 +96,34 @@ int main(int argc, char** argv) {
       }
     };
   };
+  auto search = [](const char* options) {
+    return [options](NoteEditor& ed) {
+      ed.SearchText = "zebra";
+      ed.SearchOptions = options;
+      ed.SearchReplace(false, 1);
+      ed.TakeError();
+      ed.RefreshEditor();
+    };
+  };
   using namespace editor;
   const Sample samples[] = {
-      {"type a character and delete it", cmd({kCmdTypeChar, kCmdBackspace})},
-      {"split a line and join it again", cmd({kCmdEnter, kCmdBackspace})},
-      {"line down and up", cmd({kCmdDown, kCmdUp})},
-      {"page down and up", cmd({kCmdPageDown, kCmdPageUp})},
-      {"text end and back to the middle",
+      {"type a character, delete it", 2, cmd({kCmdTypeChar, kCmdBackspace})},
+      {"split a line, join it again", 2, cmd({kCmdEnter, kCmdBackspace})},
+      {"line down, up", 2, cmd({kCmdDown, kCmdUp})},
+      {"page down, up", 2, cmd({kCmdPageDown, kCmdPageUp})},
+      {"text end, text start", 2, cmd({kCmdTextEnd, kCmdTextStart})},
+      {"go to the middle line, to line 1", 2,
        [](NoteEditor& ed) {
-         const int line = ed.CurrentLine;
-         ed.Execute(kCmdTextEnd, 0);
+         ed.MoveToLine(ed.LineCount / 2, true);
          ed.RefreshEditor();
-         ed.MoveToLine(line, true);
+         ed.MoveToLine(1, true);
          ed.RefreshEditor();
        }},
-      {"delete a word and restore the line", cmd({kCmdDeleteWord, kCmdRestoreLine})},
-      {"search the whole text, not found",
-       [](NoteEditor& ed) {
-         ed.SearchText = "zebra";
-         ed.SearchOptions = "G";
-         ed.SearchReplace(false, 1);
-         ed.TakeError();
-         ed.RefreshEditor();
-       }},
-      {"reformat a paragraph",
+      {"delete a word, restore the line", 2, cmd({kCmdDeleteWord, kCmdRestoreLine})},
+      {"search all, not found", 1, search("G")},
+      {"search all ignoring case, not found", 1, search("GU")},
+      {"search back from the end, not found", 1, search("GB")},
+      {"reformat a paragraph, come back", 2,
        [](NoteEditor& ed) {
          const int line = ed.CurrentLine;
          ed.Execute(kCmdReformatParagraph, 0);
@@ -123,16 +134,18 @@ int main(int argc, char** argv) {
   };
 
   std::printf("one copy of the %u-byte block: %.2f us\n\n", kBlock, copy);
-  std::printf("%-36s %12s %12s %12s %10s\n", "command (us per command)", "empty", "half full",
-              "full", "full/copy");
+  std::printf("%-36s %17s %17s %17s\n", "us per command (copies of the block)", "empty",
+              "half full", "full");
   for (const Sample& s : samples) {
-    double us[3];
+    if (argc > 2 && !std::strstr(s.name, argv[2])) continue;
+    std::printf("%-36s", s.name);
     const size_t sizes[3] = {0, kBlock / 2, kBlock - 400};
-    for (int i = 0; i < 3; ++i) {
-      auto ed = Editor(sizes[i]);
-      us[i] = Microseconds(repeats, [&] { s.run(*ed); });
+    for (size_t bytes : sizes) {
+      auto ed = Editor(bytes);
+      const double us = Microseconds(repeats, [&] { s.run(*ed); }) / s.commands;
+      std::printf(" %9.2f (%5.2f)", us, us / copy);
     }
-    std::printf("%-36s %12.2f %12.2f %12.2f %10.2f\n", s.name, us[0], us[1], us[2], us[2] / copy);
+    std::printf("\n");
   }
   return 0;
 }
