@@ -4,6 +4,7 @@
 
 #include "keyfile/keyfile.h"
 #include "patients/account_posting.h"
+#include "patients/archive_intent.h"
 #include "patients/accounting_screen.h"
 #include "patients/field_editor.h"
 #include "patients/patient_file.h"
@@ -69,11 +70,17 @@ bool VisitTreatments() {
   }
 }
 
-// Step 2 of the store: the visit's archive records appended, with a retry
-// on failure. False when the user gives up.
-bool AppendArchive(uint32_t& former_size) {
+// The visit's archive records appended under an intent (archive_intent.h),
+// with a retry on failure; `former_size` receives the archive's size before.
+// False when the user gives up (nothing then appended, no intent left).
+bool AppendArchive(keyfile::RecordRef ref, uint32_t& former_size) {
   for (;;) {
-    const uint16_t error = AppendPendingArchive(former_size);
+    uint16_t error = ArchiveSize(former_size);
+    if (error == 0) error = WriteArchiveIntent(former_size, ref, PatientEditCopy);
+    if (error == 0) {
+      error = AppendPendingArchive(former_size);
+      if (error != 0) ClearArchiveIntent();
+    }
     if (error == 0) return true;
     if (!AskYesNoLine("Archive.dat could not be written, error " + std::to_string(error) +
                       " - nothing stored yet. Try again?")) {
@@ -116,7 +123,7 @@ StoreOutcome Store(keyfile::RecordRef ref) {
   if (!RereadBeforeWrite(ref, stored)) return StoreOutcome::kDone;
   const bool archiving = !PendingArchive().empty();
   uint32_t former_size = 0;
-  if (archiving && !AppendArchive(former_size)) {
+  if (archiving && !AppendArchive(ref, former_size)) {
     keyfile::EndUpdateLock();
     return StoreOutcome::kDone;
   }
@@ -130,12 +137,16 @@ StoreOutcome Store(keyfile::RecordRef ref) {
     keyfile::WriteRecord(block, ref, stored);
     if (archiving) {
       if (const uint16_t error = CutArchiveBack(former_size); error != 0) {
+        // The intent stays: the next operation cuts the archive back.
         ShowMessageWait("Archive.dat could not be cut back, error " + std::to_string(error),
                         true);
+      } else {
+        ClearArchiveIntent();
       }
     }
     return StoreOutcome::kDone;
   }
+  if (archiving) ClearArchiveIntent();
   CurrentPatient = PatientEditCopy;
   PatientListKey = new_keys[PatientListKeyNumber == 2 ? 1 : 0];
   return StoreOutcome::kDone;
