@@ -144,6 +144,21 @@ TEST_F(NoteEditorTest, TheLoopEndsOnItsExitCommands) {
   EXPECT_EQ(HostText("NOTES.TXT"), "ab\x1A");
 }
 
+// A command of the toolkit's error (5) ends the loop with the current line
+// stored, so that running the loop again goes on with the edits.
+TEST_F(NoteEditorTest, AnErrorEndingTheLoopKeepsTheLine) {
+  ui::PackedKeyTable table = MakeEditorKeyTable();
+  ASSERT_TRUE(table.Add(kCmdError, 1, pc::key::kF10, 0));
+  auto ed = Editor("");
+  ed->SetKeyTable(&table);
+  machine.PushKeys("ab");
+  machine.PushKey(pc::key::kF10);
+  EXPECT_EQ(ed->NoteEditorProcess(), kCmdError);
+  machine.PushKeys("c\x1b");
+  EXPECT_EQ(ed->NoteEditorProcess(), kCmdQuit);
+  EXPECT_EQ(ed->Text(), "abc");
+}
+
 // A Ctrl-Break while the editor reads keys is no reason to end the program.
 TEST_F(NoteEditorTest, CtrlBreakIsOffWhileTheLoopRuns) {
   auto ed = Editor("");
@@ -303,6 +318,13 @@ TEST_F(NoteEditorTest, ReadAndWriteBlockFiles) {
   answers = {"con.txt"};
   Do(*ed, {kCmdWriteBlock});
   EXPECT_EQ(errors, std::vector<int>{kErrWriteToScreen});
+  // A file longer than 16 bits can count is still too long for the block.
+  HostFile("HUGE.TXT", std::string(65536 + 3, 'h'));
+  errors.clear();
+  answers = {"HUGE.TXT"};
+  Do(*ed, {kCmdReadBlock});
+  EXPECT_EQ(errors, std::vector<int>{kErrBufferFull});
+  EXPECT_EQ(Text(*ed), "axyzb\r\ncd");
 }
 
 TEST_F(NoteEditorTest, PrintingABlockSendsItsBytesOnly) {
@@ -484,7 +506,9 @@ TEST_F(NoteEditorTest, FindAgreesWithALineByLineSearch) {
     answers = {pattern, options};
     Do(*ed, {kCmdFind});
     std::string shown;
-    for (unsigned char ch : text + "/" + pattern) shown += ch >= 0x20 && ch < 0x7f ? std::string(1, static_cast<char>(ch)) : "<" + std::to_string(ch) + ">";
+    for (unsigned char ch : text + "/" + pattern)
+      shown += ch >= 0x20 && ch < 0x7f ? std::string(1, static_cast<char>(ch))
+                                       : "<" + std::to_string(ch) + ">";
     const std::string what = "run " + std::to_string(run) + " options " + options + " " + shown;
     EXPECT_EQ((Position{ed->CurrentLine, ed->CursorCol}), expect) << what;
     EXPECT_EQ(errors.empty(), found) << what;

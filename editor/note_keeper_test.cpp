@@ -125,6 +125,20 @@ TEST_F(NoteKeeperTest, APickedFileIsOpened) {
   EXPECT_EQ(PickedNotePath, pc::DosPathOfHost(Host("PICK.TXT")));
 }
 
+// Esc in the list is a way back to the menu, also after a file was picked
+// in an earlier run: the earlier file is not opened again.
+TEST_F(NoteKeeperTest, EscInTheListAfterAnEarlierPickOpensNothing) {
+  HostFile("PICK.TXT", "picked text\x1A");
+  machine.PushKeys("\r");
+  machine.PushKey(pc::key::kEnd);
+  machine.PushKeys("\r\x1b");  // picked, opened and left
+  Run();
+  ASSERT_FALSE(PickedNotePath.empty());
+  machine.PushKeys("\r\x1b");  // no name, then Esc in the list
+  Run();
+  EXPECT_EQ(PickedNotePath, pc::DosPathOfHost(Host("PICK.TXT")));
+}
+
 // A name too long to keep is refused, never cut to another file's name.
 TEST_F(NoteKeeperTest, ANameTooLongIsRefused) {
   const std::string name(90, 'N');

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "keyfile/cache_internal.h"
 #include "keyfile/engine_internal.h"
 #include "keyfile/index_check.h"
 #include "keyfile/test_support.h"
@@ -175,6 +176,43 @@ TEST_F(BlocksTest, TwoOpenBlocksNeverShareAPage) {
       EXPECT_EQ(key.str(), wanted);
       EXPECT_EQ(ref, n);
     }
+  }
+}
+
+// A fetch that is told where a page was seen last takes the buffer only
+// when it still holds that very page: of this block, this key, this number.
+TEST_F(BlocksTest, AFetchHintNamingAnotherPageIsNotTaken) {
+  Reserve(8);
+  FileBlock* a = nullptr;
+  FileBlock* b = nullptr;
+  // Key 1 of each file and key 2 of A are one page numbered 1; A's key 1
+  // also has a page 2, its second leaf after the split.
+  CreateKeyedFile(a, "A", 21, 2, Keys({{4, 0}, {4, 0}}));
+  CreateKeyedFile(b, "B", 21, 1, Keys({{4, 0}}));
+  for (int n = 1; n <= 63; ++n) InsertKey(a, 1, n, K(n).insert(0, 1, 'A'));
+  InsertKey(a, 2, 1, "A2");
+  InsertKey(b, 1, 1, "B1");
+  ASSERT_TRUE(IsamSuccess);
+  auto buffer_of = [](FileBlock* f, int32_t page, int k) {
+    return FetchPage(*f, page, k).buffer();
+  };
+  const struct {
+    const char* what;
+    int hint;
+  } cases[] = {
+      {"another block's page of the same number", buffer_of(b, 1, 1)},
+      {"another key's page of the same number", buffer_of(a, 1, 2)},
+      {"another page of the same key", buffer_of(a, 2, 1)},
+      {"no buffer", -1},
+      {"beyond the buffers", 8},
+  };
+  for (const auto& c : cases) {
+    int hint = c.hint;
+    PagePin pin = FetchPage(*a, 1, 1, hint);
+    ASSERT_TRUE(pin) << c.what;
+    EXPECT_EQ(pin.buffer(), hint) << c.what;
+    EXPECT_EQ(ItemRecord(PageLayout(4).Item(pin.image(), 1)), 1) << c.what;
+    EXPECT_EQ(PageLayout::Count(pin.image()), 31) << c.what;
   }
 }
 
@@ -435,9 +473,10 @@ TEST_F(BlocksTest, DamagedFilesAreRefused) {
   }
 }
 
-// A page is checked when it is first read; once the engine has written it,
-// it is checked again when it is read back.
-TEST_F(BlocksTest, APageWrittenIsCheckedAgainWhenReadBack) {
+// A page is checked when it is first read in an open block, and trusted
+// afterwards while the block holds its lock, also once the engine has written
+// it; a new open checks every page again.
+TEST_F(BlocksTest, APageIsCheckedAgainAfterTheNextOpen) {
   Reserve(8);
   FileBlock* f = nullptr;
   CreateKeyedFile(f, "W", 24, 1, Keys({{3, 0}}));
@@ -452,15 +491,20 @@ TEST_F(BlocksTest, APageWrittenIsCheckedAgainWhenReadBack) {
   do StepToNextKey(f, 1, ref, value);  // more leaves than buffers: the first leaf is written
   while (IsamSuccess);
   ASSERT_EQ(IsamError, kErrNoNextKey);
-  // Every page but the root is damaged behind the engine's back.
+  EXPECT_TRUE(HasKeyAndRef(f, 1, 999, "000"));  // the written leaf, read back
+  CloseKeyedFile(f);
+  // Every page but the root is damaged while the file is closed.
   std::vector<uint8_t> ix = FileBytes("W.IX");
   const int32_t row = 750, root = GetI32(ix.data() + 16), pages = GetI32(ix.data() + 8);
   for (int32_t p = 1; p <= pages; ++p) {
     if (p != root) PutI16(ix.data() + p * row, 63);
   }
   WriteBytes("W.IX", ix);
+  OpenKeyedFile(f, "W");
+  ASSERT_TRUE(IsamSuccess);
   EXPECT_FALSE(HasKeyAndRef(f, 1, 999, "000"));
   EXPECT_EQ(IsamError, kErrDamaged);
+  CloseKeyedFile(f);
 }
 
 TEST_F(BlocksTest, TooLittleHeap) {

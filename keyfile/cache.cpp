@@ -33,10 +33,12 @@ struct Cache {
   int64_t pinned_victims = 0;
   std::vector<int> order;  // scratch for reordering the ring
   // The pages of each open block and key that were read and found sound
-  // (ValidPage) and not written since: a block holds its data file's
-  // exclusive lock, so nothing but the engine changes them on disk, and a
-  // page read again need not be checked again. Every write of a page takes
-  // its mark away; the marks go with the block's cached pages.
+  // (ValidPage): a block holds its data file's exclusive lock, so nothing
+  // but the engine changes them on disk, and a page read again need not be
+  // checked again. A page the engine writes whole keeps its mark, as its
+  // changes keep a page sound; a failed write, a chain link over a freed
+  // page and an image without items take the mark away. The marks go with
+  // the block's cached pages.
   std::unordered_map<uint64_t, std::vector<bool>> checked;
 };
 
@@ -286,17 +288,20 @@ bool WriteIndexPage(int buffer) {
   // Write-ahead (journal rule J3): a page whose before-image is in the
   // journal reaches the index file only after the journal is on disk.
   if (b.save_mode && IsJournaled(buffer)) {
-    if (!CommitJournal(b, true)) return false;
+    if (!CommitJournal(b)) return false;
     ClearJournaledFlags();
   }
   const KeyDescriptor& d = b.descriptors[x.key];
-  const int32_t bytes = PageBytes(PageLayout::Count(x.image), d.key_length);
-  SetChecked(x.owner, x.key, x.page, false);
+  const int n = PageLayout::Count(x.image);
   x.dirty = false;
-  if (!WriteFileAt(b.index_file, SlotPosition(b, x.key, x.page), bytes, x.image)) {
+  if (!WriteFileAt(b.index_file, SlotPosition(b, x.key, x.page), PageBytes(n, d.key_length),
+                   x.image)) {
     x.dirty = true;  // the change is still only here
+    SetChecked(x.owner, x.key, x.page, false);
     return false;
   }
+  // Only a root emptied by a failed removal has no items.
+  if (n < 1) SetChecked(x.owner, x.key, x.page, false);
   return true;
 }
 
@@ -311,6 +316,21 @@ int TakeScratchBuffer() {
   if (cache.buffers[v].dirty && !WriteIndexPage(v)) return -1;
   Disown(v);
   return v;
+}
+
+PagePin FetchPage(FileBlock& b, int32_t page, int k, int& hint) {
+  if (hint >= 0 && static_cast<size_t>(hint) < cache.buffers.size()) {
+    const Buffer& x = cache.buffers[hint];
+    // A buffer owned by the block (ids are never 0) holds its page's
+    // current image.
+    if (x.owner == b.id && x.key == k && x.page == page) {
+      TouchPageBuffer(hint);
+      return PagePin(hint);
+    }
+  }
+  PagePin pin = FetchPage(b, page, k);
+  if (pin) hint = pin.buffer();
+  return pin;
 }
 
 PagePin FetchPage(FileBlock& b, int32_t page, int k) {
@@ -372,7 +392,7 @@ bool FreePage(FileBlock& b, PagePin& pin) {
   // The chain link overwrites the page on disk; its before-image must be
   // there first (J3).
   if (b.save_mode) {
-    if (!CommitJournal(b, true)) return false;
+    if (!CommitJournal(b)) return false;
     ClearJournaledFlags();
   }
   // The chain link overwrites the page's first bytes.

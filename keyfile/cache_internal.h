@@ -47,6 +47,11 @@ int CacheBufferCount();
 
 // The page through the cache, pinned; an empty pin on failure (status set).
 PagePin FetchPage(FileBlock& b, int32_t page, int k);
+// The same, looking first in buffer `hint` (any value), where the caller saw
+// the page last; `hint` is set to the page's buffer. A key cursor keeps its
+// current page's buffer so, and finds it again without a search while the
+// page stays cached.
+PagePin FetchPage(FileBlock& b, int32_t page, int k, int& hint);
 // A buffer for a new page of key k, its number in `page`; the image is left as
 // it was for the caller to fill in.
 PagePin AllocatePage(FileBlock& b, int32_t& page, int k);

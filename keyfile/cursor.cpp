@@ -18,11 +18,18 @@ bool CheckKey(const FileBlock* block, int16_t key, int16_t code) {
   return true;
 }
 
+// The page of the cursor path's last level, found first where the cursor
+// saw it last.
+PagePin FetchLastLevel(FileBlock& b, int k) {
+  KeyDescriptor& d = b.descriptors[k];
+  return FetchPage(b, d.path[d.depth - 1].page, k, d.path_buffer);
+}
+
 // Returns the entry at the cursor path's last level.
 bool TakeCurrent(FileBlock& b, int k, RecordRef& ref, KeyString& value) {
   KeyDescriptor& d = b.descriptors[k];
   const PathLevel& level = d.path[d.depth - 1];
-  PagePin pin = FetchPage(b, level.page, k);
+  PagePin pin = FetchLastLevel(b, k);
   if (!pin) return false;
   if (level.index < 1 || level.index > PageLayout::Count(pin.image())) return FailDamaged(b);
   TakeItem(PageLayout(d.key_length).Item(pin.image(), level.index), ref, value);
@@ -35,11 +42,19 @@ bool StepNext(FileBlock& b, int k, RecordRef& ref, KeyString& value) {
   d.path_valid = false;
   int32_t page = d.root;
   if (d.depth > 0) {
-    const PathLevel& level = d.path[d.depth - 1];
-    PagePin pin = FetchPage(b, level.page, k);
+    PathLevel& level = d.path[d.depth - 1];
+    PagePin pin = FetchLastLevel(b, k);
     if (!pin) return false;
-    if (level.index > PageLayout::Count(pin.image())) return FailDamaged(b);
+    const int n = PageLayout::Count(pin.image());
+    if (level.index > n) return FailDamaged(b);
     page = layout.Child(pin.image(), level.index);
+    if (page == 0 && level.index < n) {
+      // The next entry is in the same leaf: most steps end here.
+      ++level.index;
+      TakeItem(layout.Item(pin.image(), level.index), ref, value);
+      d.path_valid = true;
+      return true;
+    }
   }
   while (page != 0) {
     if (d.depth == kMaxDepth) return FailDamaged(b);
@@ -49,11 +64,11 @@ bool StepNext(FileBlock& b, int k, RecordRef& ref, KeyString& value) {
     page = PageLayout::Leftmost(pin.image());
   }
   if (d.depth > 0) {
-    PagePin pin = FetchPage(b, d.path[d.depth - 1].page, k);
+    PagePin pin = FetchLastLevel(b, k);
     if (!pin) return false;
     while (d.depth >= 2 && d.path[d.depth - 1].index >= PageLayout::Count(pin.image())) {
       --d.depth;
-      pin = FetchPage(b, d.path[d.depth - 1].page, k);
+      pin = FetchLastLevel(b, k);
       if (!pin) return false;
     }
     PathLevel& level = d.path[d.depth - 1];
@@ -76,11 +91,17 @@ bool StepPrevious(FileBlock& b, int k, RecordRef& ref, KeyString& value) {
   int32_t page = d.root;
   if (d.depth > 0) {
     PathLevel& level = d.path[d.depth - 1];
-    PagePin pin = FetchPage(b, level.page, k);
+    PagePin pin = FetchLastLevel(b, k);
     if (!pin) return false;
     if (level.index < 1 || level.index > PageLayout::Count(pin.image())) return FailDamaged(b);
     --level.index;
     page = layout.Child(pin.image(), level.index);
+    if (page == 0 && level.index > 0) {
+      // The previous entry is in the same leaf.
+      TakeItem(layout.Item(pin.image(), level.index), ref, value);
+      d.path_valid = true;
+      return true;
+    }
   }
   while (page != 0) {
     if (d.depth == kMaxDepth) return FailDamaged(b);
@@ -144,7 +165,7 @@ void ChangeKey(FileBlock& b, int k, RecordRef ref, const KeyString& value, bool 
       // before the pages and the header are written (journal rules J4, J5).
       bool duplicated = true;
       if ((op.header_journaled || JournalHeaderImage(b, k, op.header_image, kNoChainLink)) &&
-          CommitJournal(b, true)) {
+          CommitJournal(b)) {
         ClearJournaledFlags();
         if (FlushPages(b, false)) CommitDosFile(b.index_file, duplicated);
       }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "keyfile/cache_internal.h"
 #include "keyfile/test_support.h"
 
 namespace keyfile {
@@ -127,6 +128,43 @@ TEST_F(CursorTest, DeepTreeSteppedBothWays) {
     ASSERT_EQ(ref_, expected);
   }
   EXPECT_EQ(expected, 1);
+}
+
+// Two files of the same shape hold their pages under the same numbers; with
+// 8 buffers each cursor's page is taken by the other file's pages between its
+// steps, so every step must read its own file's page, in both directions.
+TEST_F(CursorTest, CursorsOfTwoFilesShareASmallCache) {
+  CloseKeyedFile(f_);
+  Reserve(8);
+  FileBlock* files[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    CreateKeyedFile(files[i], i == 0 ? "A" : "B", 21, 1, Keys({{6, 0}}));
+    ASSERT_TRUE(IsamSuccess);
+    for (int n = 1; n <= 3000; ++n) InsertKey(files[i], 1, n, K(i * 10000 + n));
+    ASSERT_TRUE(IsamSuccess);
+    ResetKeyCursor(files[i], 1);
+  }
+  for (auto step : {StepToNextKey, StepToPreviousKey}) {
+    const bool forward = step == StepToNextKey;
+    for (int seen = 1; seen <= 3000; ++seen) {
+      for (int i = 0; i < 2; ++i) {
+        step(files[i], 1, ref_, key_);
+        ASSERT_TRUE(IsamSuccess);
+        const int n = forward ? seen : 3001 - seen;
+        ASSERT_EQ(ref_, n);
+        ASSERT_EQ(key_.str(), K(i * 10000 + n));
+      }
+      // Now and then a search that does not move the cursor reads a far
+      // leaf of one file, which takes another buffer.
+      const int i = seen % 2;
+      if (seen % 97 == 0) {
+        ASSERT_TRUE(HasKeyAndRef(files[i], 1, 3000, K(i * 10000 + 3000)));
+      }
+    }
+    for (FileBlock* f : files) ResetKeyCursor(f, 1);
+  }
+  EXPECT_EQ(PinnedVictimCount(), 0);
+  for (FileBlock*& f : files) CloseKeyedFile(f);
 }
 
 TEST_F(CursorTest, StepAfterAChangeRepositionsOnlyWhenAsked) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "keyfile/dosfile_internal.h"
 #include "keyfile/format_internal.h"
@@ -32,6 +33,7 @@ struct KeyDescriptor {
   int32_t section_offset;
   PathLevel path[kMaxDepth];
   uint8_t depth;
+  int path_buffer;  // the cache buffer where the path's last page was seen (a hint)
 };
 
 struct FileBlock {
@@ -52,6 +54,10 @@ struct FileBlock {
   bool damaged;
   // The current operation has changed something in memory or on disk.
   bool op_changed;
+  // Save mode: the journal's length, where its next entry goes. Entries are
+  // written at it, so the journal's position never needs a seek, and the cut
+  // back to byte 0 is a single call.
+  int32_t journal_end;
 };
 
 // The record or page slot of number n for descriptor k.
@@ -99,7 +105,7 @@ PageSearch SearchPage(const uint8_t* page, const PageLayout& layout, const KeySt
 inline void TakeItem(const uint8_t* item, RecordRef& ref, KeyString& value) {
   ref = ItemRecord(item);
   value.length = static_cast<uint8_t>(ItemKeyLength(item));
-  for (int i = 0; i < value.length; ++i) value.chars[i] = ItemKey(item)[i];
+  std::memcpy(value.chars.data(), ItemKey(item), value.length);
 }
 bool SearchKeyPath(FileBlock& b, int k, int32_t& record, const KeyString& key);
 bool InsertKeyTree(FileBlock& b, int k, int32_t record, const KeyString& key);
@@ -110,7 +116,7 @@ bool HasEntry(FileBlock& b, int k, int32_t record, const KeyString& key, bool& f
 // Journal and save mode (journal.cpp).
 bool JournalPageImage(FileBlock& b, int buffer);
 bool JournalHeaderImage(FileBlock& b, int k, const uint8_t* image, int32_t link);
-bool CommitJournal(FileBlock& b, bool append);
+bool CommitJournal(FileBlock& b);
 bool TruncateJournal(FileBlock& b);
 bool CreateJournal(FileBlock& b);
 bool ReplayJournal(FileBlock& b);

@@ -2,13 +2,18 @@
 // treatment pages' charges and the accounting entry screen inside
 // UpdatePatient, with the stored record and ARCHIVE.DAT read back as raw
 // bytes by a decoder of the file layout written here.
+#include <sys/wait.h>
+
 #include <cmath>
+#include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 
 #include "patients/account_form_entries.h"
 #include "patients/account_posting.h"
+#include "patients/archive_intent.h"
 #include "patients/patient_database.h"
 #include "patients/patient_file.h"
 #include "patients/patient_list_position.h"
@@ -153,6 +158,22 @@ class Accounts : public StoreScenario {
   }
   std::string at_store_[26];
 
+  // PATIENTS open on its first record as the list would leave it, and the
+  // keys of an accounting visit that posts debits of 1.00 and 2.00 and quits;
+  // UpdatePatient then runs it.
+  bool StartAccountsVisit() {
+    keyfile::InitKeyedFiles(false);
+    keyfile::ReserveBufferPages(5000);
+    if (!PatientFile.Open()) return false;
+    PatientRecordBytes bytes{};
+    keyfile::ReadRecord(PatientFile.Block(), 1, bytes);
+    ReadPatientRecord(bytes, CurrentPatient);
+    PatientListRef = 1;
+    MenuAction = 10;
+    Keys("d1\r\rd2\r\rq");
+    return true;
+  }
+
   DayNumber today_ = 0;
 };
 
@@ -235,6 +256,31 @@ PatientRecord FullAccount(DayNumber today) {
   r.AccountTotals.Debits = SixByteReal::FromCents(300);
   r.AccountTotals.Balance = SixByteReal::FromCents(300);
   return r;
+}
+
+// The practice of FullAccount alone, made afresh.
+void FreshFullAccount(const std::filesystem::path& dir, DayNumber today,
+                      const std::function<void(const std::vector<PatientRecord>&)>& make) {
+  for (const char* name : {"PATIENTS.DAT", "PATIENTS.IX", "ARCHIVE.DAT", "ARCHIVE.PND"})
+    std::filesystem::remove(dir / name);
+  EnsureArchiveFile();
+  make({FullAccount(today)});
+}
+
+// After a store of the debits 1.00 and 2.00 on FullAccount: whether the
+// record holds them; ARCHIVE.DAT must hold the two slots they pushed out
+// exactly then.
+bool StoredAndArchiveAgrees(DayNumber today, const std::string& context) {
+  const std::vector<uint8_t> record = StoredRecordBytes();
+  EXPECT_EQ(record.size(), kRecordLength) << context;
+  if (record.size() != kRecordLength) return false;
+  const bool stored = SlotTexts(record, today)[0] == "3000 T+0 D [X] [3 ] NONE 200";
+  const std::vector<std::string> want =
+      stored ? std::vector<std::string>{"3000 T-45 D [H] [3 ] NONE 0",
+                                        "3000 T-45 D [H] [3 ] NONE -500"}
+             : std::vector<std::string>{};
+  EXPECT_EQ(ArchiveTexts(today), want) << context;
+  return stored;
 }
 
 TEST_F(Accounts, OnlyAStoredVisitArchivesAndEveryUsedSlotGoes) {
@@ -351,8 +397,6 @@ TEST_F(Accounts, EntryOfAmountCheckNumberAndPaidBy) {
 // included: afterwards the stored record and ARCHIVE.DAT agree, whether
 // the visit was stored or not.
 TEST_F(Accounts, AFailureAnywhereInTheStoreLeavesRecordAndArchiveAgreeing) {
-  const std::string zero = "3000 T-45 D [H] [3 ] NONE 0";
-  const std::string negative = "3000 T-45 D [H] [3 ] NONE -500";
   const std::pair<pc::DosFault, uint64_t> first[] = {{pc::DosFault::kShortWrite, 1},
                                                      {pc::DosFault::kIoError, 1}};
   int stored_runs = 0, lost_runs = 0;
@@ -361,20 +405,8 @@ TEST_F(Accounts, AFailureAnywhereInTheStoreLeavesRecordAndArchiveAgreeing) {
       keyfile::CloseAllKeyedFiles();
       PatientFile.Block() = nullptr;
       keyfile::ReleaseBufferPages();
-      for (const char* name : {"PATIENTS.DAT", "PATIENTS.IX", "ARCHIVE.DAT"})
-        std::filesystem::remove(dir_ / name);
-      EnsureArchiveFile();
-      MakePatients({FullAccount(today_)});
-      keyfile::InitKeyedFiles(false);
-      keyfile::ReserveBufferPages(5000);
-      ASSERT_TRUE(PatientFile.Open());
-      PatientRecordBytes bytes{};
-      keyfile::ReadRecord(PatientFile.Block(), 1, bytes);
-      ReadPatientRecord(bytes, CurrentPatient);
-      PatientListRef = 1;
-      MenuAction = 10;
-
-      Keys("d1\r\rd2\r\rq");
+      FreshFullAccount(dir_, today_, [this](const auto& r) { MakePatients(r); });
+      ASSERT_TRUE(StartAccountsVisit());
       bool armed = false;
       machine_.on_wait = [&, fault = fault, call = call] {
         if (machine_.PendingSteps() != 0) return;
@@ -399,14 +431,10 @@ TEST_F(Accounts, AFailureAnywhereInTheStoreLeavesRecordAndArchiveAgreeing) {
       pc::ResetDosCallCount();
       machine_.on_wait = nullptr;
 
-      const std::vector<uint8_t> record = StoredRecordBytes();
-      ASSERT_EQ(record.size(), kRecordLength);
-      const bool stored = SlotTexts(record, today_)[0] == "3000 T+0 D [X] [3 ] NONE 200";
+      const bool stored = StoredAndArchiveAgrees(
+          today_, "fault " + std::to_string(static_cast<int>(fault)) + " at call " +
+                      std::to_string(call));
       (stored ? stored_runs : lost_runs)++;
-      const std::vector<std::string> want =
-          stored ? std::vector<std::string>{zero, negative} : std::vector<std::string>{};
-      EXPECT_EQ(ArchiveTexts(today_), want)
-          << "fault " << static_cast<int>(fault) << " at call " << call;
       if (!fired) break;
     }
   }
@@ -435,6 +463,59 @@ TEST_F(Accounts, ATwoDigitYearOnThisCenturysClockAgesFromIt) {
                                            "3000 T-45 D [X] [3 ] NONE 8000",
                                        }));
   EXPECT_EQ(Totals(record), (std::vector<int64_t>{0, 10000, 0, 0, 10000, 8000, 0, 0, 0}));
+}
+
+
+// kill -9 at each DOS call of the store in turn, then what the next run
+// does first (the rebuild an unclean file asks for, the intent settled):
+// the stored record and ARCHIVE.DAT agree, and no intent is left.
+TEST_F(Accounts, AKillAtAnyStepOfTheStoreIsSettledByTheNextRun) {
+  int stored_runs = 0, lost_runs = 0;
+  for (uint64_t call = 1;; ++call) {
+    FreshFullAccount(dir_, today_, [this](const auto& r) { MakePatients(r); });
+    int status = 0;
+    EXPECT_EXIT(
+        {
+          if (!StartAccountsVisit()) std::_Exit(5);
+          machine_.on_wait = [&] {
+            if (machine_.PendingSteps() != 0) return;
+            if (!pc::TheScreen().RowText(25).starts_with("Store Changed data?")) return;
+            pc::ArmDosFault(call, pc::DosFault::kKill);
+            machine_.PushWait(0);
+            machine_.PushKeys("y");
+          };
+          UpdatePatient();
+          std::_Exit(3);  // the store ended before call `call`
+        },
+        [&status](int s) {
+          status = s;
+          return true;
+        },
+        "");
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 3);
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    keyfile::InitKeyedFiles(false);
+    keyfile::ReserveBufferPages(5000);
+    keyfile::OpenKeyedFile(PatientFile.Block(), "PATIENTS");
+    if (!keyfile::IsamSuccess) {
+      ASSERT_TRUE(PatientFile.Rebuild()) << call;
+      keyfile::OpenKeyedFile(PatientFile.Block(), "PATIENTS");
+    }
+    ASSERT_TRUE(keyfile::IsamSuccess) << keyfile::IsamError << " after call " << call;
+    SettleArchiveIntent();
+    keyfile::CloseKeyedFile(PatientFile.Block());
+    keyfile::ReleaseBufferPages();
+
+    const bool stored = StoredAndArchiveAgrees(today_, "killed at call " + std::to_string(call));
+    (stored ? stored_runs : lost_runs)++;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "ARCHIVE.PND")) << call;
+  }
+  EXPECT_GT(stored_runs, 0);
+  EXPECT_GT(lost_runs, 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "patients/form_fixtures.h"
 #include "patients/provider_record.h"
 #include "platform/pc/dos_test_dir.h"
 #include "platform/pc/headless.h"
@@ -54,12 +55,14 @@ void ExpectGolden(const std::string& name, const std::string& bytes) {
 }
 
 TEST_F(OfficeFormsTest, ShippedTemplatesPrintAsTheGoldens) {
+  // The provider of the other forms' goldens; the spooler test prints the
+  // same.
+  ActiveProvider = form_fixtures::OfficeProvider();
   ShippedTemplate("release.frm");
   ShippedTemplate("PTINTAKE.FRM");
   PrintReleaseForm();
   const std::string release = Printed();
   ExpectGolden("release_shipped", release);
-  EXPECT_EQ(release.substr(0, kLetterhead.size()), kLetterhead);
   EXPECT_TRUE(prnpage::Render(release).problems.empty());
 
   std::filesystem::remove(Host("PRN.OUT"));

@@ -6,6 +6,7 @@
 #include "keyfile/browser/browse.h"
 #include "keyfile/status.h"
 #include "patients/account_form_entries.h"
+#include "patients/archive_intent.h"
 #include "patients/entry_page_tables.h"
 #include "patients/field_editor.h"
 #include "patients/patient_file.h"
@@ -136,6 +137,9 @@ std::string ReadSearchLine(int column, int row) {
 }
 
 AfterSelect RunPatientMode(bool forced_add) {
+  // What a store that the end of an earlier run cut short left in the
+  // archive is settled before anything reads or appends to it.
+  SettleArchiveIntent();
   if (!forced_add) ReadFrom(ListRecord, CurrentPatient);
   switch (MenuAction) {
     case 0:

@@ -22,6 +22,7 @@
 #include "patients/standard_claim.h"
 #include "patients/statement.h"
 #include "patients/text_helpers.h"
+#include "patients/transaction_archive.h"
 #include "platform/pc/dos_test_dir.h"
 #include "platform/pc/headless.h"
 #include "tools/prnpage/prn_page.h"
@@ -65,8 +66,7 @@ class PrintedFormsTest : public pc::DosTestDir {
   }
 
   // The bytes `form` prints for the fixture.
-  std::string Print(void (*form)(), const PatientRecord& patient,
-                    const ProviderRecord& provider) {
+  std::string Print(void (*form)(), const PatientRecord& patient, const ProviderRecord& provider) {
     CurrentPatient = patient;
     ActiveProvider = provider;
     std::filesystem::remove(Host("PRN.OUT"));
@@ -214,6 +214,22 @@ TEST_F(PrintedFormsTest, StatementAgesTheAccountAsOfTheBillingDate) {
   EXPECT_EQ(At(page, 25, 15, 10), "03/01/1996");
   EXPECT_EQ(From(page, 42, 1), "      0.00        85.00       0.00        105.00         190.00");
   EXPECT_EQ(PatientRecordToBytes(CurrentPatient), PatientRecordToBytes(office));
+}
+
+// The aging reads on into ARCHIVE.DAT where the slots do not explain the
+// balance: the 205.00 charge of 10/30/95 has left the record's slots.
+TEST_F(PrintedFormsTest, StatementAgesFromTheArchiveToo) {
+  PatientRecord r = fx::Office();
+  const AccountTransaction archived = r.Transactions[2];
+  r.Transactions[2] = AccountTransaction{};
+  std::vector<std::string> page = Page(PrintStatement, r);
+  EXPECT_EQ(From(page, 42, 1), "      0.00        0.00        0.00        0.00           190.00");
+
+  HostFile("ARCHIVE.DAT");
+  uint32_t former_size = 0;
+  ASSERT_EQ(AppendArchiveRecords(std::span(&archived, 1), former_size), 0);
+  page = Page(PrintStatement, r);
+  EXPECT_EQ(From(page, 42, 1), "      0.00        105.00      0.00        0.00           190.00");
 }
 
 // Item 11a of the 12/90 form, the insured's sex: X at 69 male, 76 female.

@@ -92,6 +92,14 @@ uint16_t AppendArchiveRecords(std::span<const AccountTransaction> records,
   return closed;
 }
 
+uint16_t ArchiveSize(uint32_t& whole_size) {
+  int handle = -1;
+  if (const uint16_t error = OpenArchive(pc::kOpenRead, handle, whole_size); error != 0) {
+    return error;
+  }
+  return pc::DosClose(handle);
+}
+
 uint16_t CutArchiveBack(uint32_t size) {
   int handle = -1;
   if (const uint16_t error = pc::DosOpen(kArchiveFileName, pc::kOpenReadWrite, handle);

@@ -44,6 +44,9 @@ uint16_t ScanArchiveBackwards(const std::function<bool(const AccountTransaction&
 uint16_t AppendArchiveRecords(std::span<const AccountTransaction> records,
                               uint32_t& former_size);
 
+// The archive's size in whole records, in bytes: where the next append goes.
+uint16_t ArchiveSize(uint32_t& whole_size);
+
 // Cuts the archive to `size` bytes (undoes an append).
 uint16_t CutArchiveBack(uint32_t size);
 

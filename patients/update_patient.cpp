@@ -4,6 +4,7 @@
 
 #include "keyfile/keyfile.h"
 #include "patients/account_posting.h"
+#include "patients/archive_intent.h"
 #include "patients/accounting_screen.h"
 #include "patients/field_editor.h"
 #include "patients/patient_file.h"
@@ -69,11 +70,17 @@ bool VisitTreatments() {
   }
 }
 
-// Step 2 of the store: the visit's archive records appended, with a retry
-// on failure. False when the user gives up.
-bool AppendArchive(uint32_t& former_size) {
+// The visit's archive records appended under an intent (archive_intent.h),
+// with a retry on failure; `former_size` receives the archive's size before.
+// False when the user gives up (nothing then appended, no intent left).
+bool AppendArchive(keyfile::RecordRef ref, uint32_t& former_size) {
   for (;;) {
-    const uint16_t error = AppendPendingArchive(former_size);
+    uint16_t error = ArchiveSize(former_size);
+    if (error == 0) error = WriteArchiveIntent(former_size, ref, PatientEditCopy);
+    if (error == 0) {
+      error = AppendPendingArchive(former_size);
+      if (error != 0) ClearArchiveIntent();
+    }
     if (error == 0) return true;
     if (!AskYesNoLine("Archive.dat could not be written, error " + std::to_string(error) +
                       " - nothing stored yet. Try again?")) {
@@ -87,7 +94,6 @@ enum class StoreOutcome { kDone, kTryAgain };
 // Steps 4 to 10 of the update: PatientEditCopy stored over CurrentPatient at
 // `ref` after the question, or not; kTryAgain when the user wants the screen
 // again after a name that is taken.
-
 StoreOutcome Store(keyfile::RecordRef ref) {
   if (PatientRecordsEqual(PatientEditCopy, CurrentPatient)) {
     ShowMessageFor("Files not changed. ", 1000);
@@ -116,26 +122,32 @@ StoreOutcome Store(keyfile::RecordRef ref) {
   if (!RereadBeforeWrite(ref, stored)) return StoreOutcome::kDone;
   const bool archiving = !PendingArchive().empty();
   uint32_t former_size = 0;
-  if (archiving && !AppendArchive(former_size)) {
+  if (archiving && !AppendArchive(ref, former_size)) {
     keyfile::EndUpdateLock();
     return StoreOutcome::kDone;
   }
   const PatientRecordBytes changed = PatientRecordToBytes(PatientEditCopy);
   const bool written = PatientFile.StoreChange(stored, changed, old_keys, new_keys, ref);
-  keyfile::EndUpdateLock();
   if (!written) {
     // A write cut short may have put part of the new record on the disk:
-    // the record as it was goes back, so that it agrees with the archive
-    // cut back below.
+    // the record as it was goes back, and then the archive is cut back to
+    // agree with it. When the record cannot be put back the intent stays,
+    // and the next operation settles the archive by what the record holds.
     keyfile::WriteRecord(block, ref, stored);
-    if (archiving) {
+    const bool put_back = keyfile::IsamSuccess;
+    keyfile::EndUpdateLock();
+    if (archiving && put_back) {
       if (const uint16_t error = CutArchiveBack(former_size); error != 0) {
         ShowMessageWait("Archive.dat could not be cut back, error " + std::to_string(error),
                         true);
+      } else {
+        ClearArchiveIntent();
       }
     }
     return StoreOutcome::kDone;
   }
+  keyfile::EndUpdateLock();
+  if (archiving) ClearArchiveIntent();
   CurrentPatient = PatientEditCopy;
   PatientListKey = new_keys[PatientListKeyNumber == 2 ? 1 : 0];
   return StoreOutcome::kDone;

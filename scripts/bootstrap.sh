@@ -8,7 +8,8 @@ preset=${1:?preset}
 shift
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev
-          libncurses-dev libsqlite3-dev sqlite3 tmux socat lrzsz ckermit gkermit)
+          libncurses-dev libsqlite3-dev sqlite3 tmux socat lrzsz ckermit gkermit
+          cups cups-client)
 
 missing=()
 for p in "${packages[@]}"; do

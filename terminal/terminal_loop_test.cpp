@@ -68,6 +68,7 @@ TEST_F(LoopTest, CaptureHoldsTheReceivedBytesWithTheAddedLineFeeds) {
   s_.log.Open("CAP.TXT", false);
   std::string sent = "one\rtwo\n\x1b[31mred\x1b[0m\r";
   ASSERT_TRUE(pty_.Send(sent));
+  ASSERT_TRUE(PortHolds(sent.size()));
   PushExit();
   RunTerminal(s_);
   s_.log.Close();

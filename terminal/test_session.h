@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #include "platform/pc/headless.h"
 #include "platform/serial/pty_pair.h"
+#include "platform/serial/testing/peer_harness.h"
 #include "platform/serial/testing/temp_dir.h"
 #include "terminal/screen.h"
 #include "terminal/session.h"
@@ -102,6 +104,15 @@ class TerminalTest : public ::testing::Test {
     InstallPortHooks(s_);
   }
   std::string Path(const std::string& name) const { return dir_ / name; }
+  // Waits until the port holds `n` received bytes (what the far end sent has
+  // crossed the pty), at most serial::testing::kPeerBoundMs.
+  bool PortHolds(size_t n) {
+    for (int waited = 0; waited < serial::testing::kPeerBoundMs; waited += 5) {
+      if (s_.port.InCount() >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
 
   pc::Headless h_;
   serial::testing::TempDir dir_;

@@ -16,6 +16,8 @@ constexpr size_t kWriteChunk = 64 * 1024;
 constexpr uint64_t kSliceMs = 50;
 // How long past a packet's own time a receiver waits before it asks again.
 constexpr uint64_t kOverdueMarginMs = 150;
+// How often the sender repeats S while no answer has come.
+constexpr uint32_t kInitResendMs = 1000;
 
 // a - b in sequence numbers (mod 64).
 uint8_t Dist(uint8_t a, uint8_t b) {
@@ -238,11 +240,26 @@ int Kermit::Drain() {
   return kStatusOk;
 }
 
+// A receiver started along with us may open the line, and clear what it
+// holds, only after our first S went out; waiting out the whole handshake
+// wait for it to ask again would stall every such start. So S goes out again
+// each second (a duplicate S only brings its ACK again), and the sender gives
+// up when the handshake wait has passed as often as the retry limit allows,
+// as it would with one try per wait.
 int Kermit::SendInit() {
   Params mine = MyParams();
-  wait_ms_ = handshake_wait_ms();
+  wait_ms_ = std::min<uint32_t>(handshake_wait_ms(), kInitResendMs);
+  const uint64_t give_up =
+      line().NowMs() + uint64_t{handshake_wait_ms()} * static_cast<uint64_t>(retry_limit());
   int rc = Queue('S', kermit::EncodeParams(mine));
-  if (rc == kStatusOk) rc = Drain();
+  while (rc == kStatusOk && lo_ != next_) {
+    if (line().NowMs() >= give_up) {
+      rc = kStatusTimeout;
+      break;
+    }
+    slots_[lo_].retries = 0;  // bounded by the time above, not by the count
+    rc = PumpAcks(true);
+  }
   if (rc == kStatusTooManyErrors) rc = kStatusTimeout;  // no answer to S at all
   if (rc != kStatusOk) return rc;
   const std::vector<uint8_t>& reply = slots_[0].reply;

@@ -8,6 +8,7 @@
 
 #include "platform/serial/kermit_packet.h"
 #include "platform/serial/testing/memory_line.h"
+#include "platform/serial/testing/peer_harness.h"
 #include "platform/serial/testing/temp_dir.h"
 
 namespace serial {
@@ -564,10 +565,10 @@ TEST(KermitTransfer, CommandPacketsGetAnErrorRunNothingAndEndTheReceive) {
 // scripted receiver sees them.
 struct ScriptedReceive {
   Peer& peer;
-  // Answers S (window `window`, checks 1) and the F and A packets of a file.
-  void Handshake(int window) {
+  // Answers S (window `window`, checks 1), waiting at most `timeout_ms` for it.
+  void Handshake(int window, int timeout_ms = 3000) {
     Packet p;
-    ASSERT_TRUE(peer.Read(p));
+    ASSERT_TRUE(peer.Read(p, timeout_ms));
     ASSERT_EQ(p.type, 'S');
     Params mine;
     mine.maxl = 94;
@@ -681,6 +682,37 @@ TEST(KermitTransfer, SenderAnswersANakPastItsWindowWithTheEarliestAgain) {
   ASSERT_EQ(p.type, 'F');
   peer.Send(2, 'N', "");
   script.Expect('F', 1);
+  script.Expect('D', 2);
+  script.Expect('Z', 3);
+  script.Expect('B', 4);
+  tx.join();
+  EXPECT_EQ(rc, 0);
+}
+
+// A receiver that opened the line after the first S went out (and so never
+// saw it) gets S again soon, long before the sender's handshake wait ends.
+TEST(KermitTransfer, SenderRepeatsSUntilAnswered) {
+  TempDir src;
+  WriteFile(src / "a.bin", RandomBytes(10, 4));
+  MemoryLinePair lines;
+  Kermit sender(lines.a());
+  Configure(sender, {});
+  sender.SetHandshakeWait(18 * 3600);  // an hour: only the repeat can bring S again in time
+  int rc = -1;
+  std::thread tx([&] { rc = sender.Transmit(src / "a.bin") ? 0 : sender.status_code(); });
+  Peer peer(lines.b());
+  Packet p;
+  ASSERT_TRUE(peer.Read(p));
+  ASSERT_EQ(p.type, 'S');  // lost: nobody answers it
+  ScriptedReceive script{peer};
+  script.Handshake(1, testing::kPeerBoundMs);
+  // One more S may have gone out before our answer arrived: it changes nothing.
+  do {
+    ASSERT_TRUE(peer.Read(p, testing::kPeerBoundMs));
+  } while (p.type == 'S');
+  ASSERT_EQ(p.type, 'F');
+  ASSERT_EQ(p.seq, 1);
+  peer.Send(1, 'Y', "");
   script.Expect('D', 2);
   script.Expect('Z', 3);
   script.Expect('B', 4);

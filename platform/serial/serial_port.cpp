@@ -313,9 +313,20 @@ void SerialPort::Pump() {
 }
 
 void SerialPort::PumpIn() {
+  // A read of an empty pty first waits for the kernel to pass on what the far
+  // side has just written, a round trip through a kernel worker that takes a
+  // millisecond or more on a busy machine; asked after every packet, that
+  // wait alone sets the pace of a transfer. The count of bytes waiting costs
+  // no such wait, so the device is read only when it holds something (a wait
+  // for input polls, and the poll passes the far side's bytes on). A device
+  // that cannot count is read as before.
+  int waiting = 0;
+  const bool counted = ioctl(fd_, FIONREAD, &waiting) == 0;
+  if (counted && waiting <= 0) return;
+  size_t want = counted ? static_cast<size_t>(waiting) : SIZE_MAX;
   uint8_t buf[1024];
-  while (in_count_ < in_.size()) {
-    size_t room = in_.size() - in_count_;
+  while (in_count_ < in_.size() && want > 0) {
+    size_t room = std::min(in_.size() - in_count_, want);
     ssize_t r = ::read(fd_, buf, std::min(room, sizeof buf));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
@@ -344,6 +355,7 @@ void SerialPort::PumpIn() {
       in_count_ += static_cast<size_t>(r);
     }
     UpdateInputFlow();
+    if (counted) want -= static_cast<size_t>(r);
     if (static_cast<size_t>(r) < std::min(room, sizeof buf)) break;
   }
 }
