@@ -40,6 +40,8 @@ std::string_view BufferErrorMessage(int code) {
 namespace {
 
 constexpr int kChunk = 64;
+// Up to this many lines away, a line is found by looking for each line end.
+constexpr int kFewLines = 4;
 
 // The CR LF pairs whose LF is one of the kChunk bytes from `lf` (the byte
 // before `lf` is readable). A fixed count the compiler turns into vector
@@ -119,6 +121,11 @@ int EditBuffer::CountLineEnds(int from, int to) const {
 }
 
 int EditBuffer::LineStartBelow(int start, int count) const {
+  // A few lines are found line by line; more, by counting in bulk.
+  if (count <= kFewLines) {
+    for (; count > 0; --count) start = LineEnd(start) + 2;
+    return start;
+  }
   // The LF of a line end lies at start + 1 or later, before the ^Z.
   int p = start + 1;
   while (p < TextLength) {
@@ -196,7 +203,11 @@ int EditBuffer::LineAtOffset(int pos) const {
 }
 
 void EditBuffer::OffsetToLineCol(int pos, int& line, int& col) {
-  line = LineAtOffset(pos);
+  // Counted from the cached line when the position lies behind its start.
+  if (pos >= CachedOffset)
+    line = CachedLine + CountLineEnds(CachedOffset + 1, std::min(pos, TextLength));
+  else
+    line = LineAtOffset(pos);
   col = pos - LineStartOffset(line) + 1;
 }
 
@@ -216,8 +227,9 @@ void EditBuffer::ShiftBufferTail(int pos, int delta) {
                  static_cast<size_t>(TextLength - pos + 1 + delta));
   }
   TextLength += delta;
-  // A cached line start behind the change point no longer holds.
-  if (pos <= CachedOffset) {
+  // A cached line start behind the change point no longer holds (one right
+  // at it does: the bytes before it, and so its line, are as they were).
+  if (pos < CachedOffset) {
     CachedLine = 1;
     CachedOffset = 1;
   }
@@ -311,6 +323,9 @@ void EditBuffer::RemoveLine(int line) {
   const int end = LineEnd(start);
   ShiftBufferTail(start, -(end + 2 - start));
   --LineCount;
+  // The line below now starts where this one did.
+  CachedLine = line;
+  CachedOffset = start;
   MarksLinesRemoved(line, 1);
   SetModified(true);
   BufferChanged = true;
@@ -319,8 +334,12 @@ void EditBuffer::RemoveLine(int line) {
 void EditBuffer::JoinWithPrevious(int line) {
   MarksLineJoined(line);
   const int start = LineStartOffset(line);
+  const int above = LineStartOffset(line - 1);
   ShiftBufferTail(start - 2, -2);
   --LineCount;
+  // The line above keeps its start, whatever the seam makes of the rest.
+  CachedLine = line - 1;
+  CachedOffset = above;
   // A CR ending the line above and a LF starting this one are now a pair.
   const int seam = start - 2;
   if (seam >= 2 && Byte(seam - 1) == kCR && Byte(seam) == kLF) ++LineCount;
@@ -372,6 +391,14 @@ void EditBuffer::MeasureText() {
   }
   TextLength = static_cast<int>(static_cast<const uint8_t*>(z) - block_) + 1;
   LineCount = LineAtOffset(TextLength);
+}
+
+void EditBuffer::MeasureInsertion(int pos, int count) {
+  ScrollBarLines = 0;
+  // Line ends whose LF went in, or whose CR is the last byte in front of
+  // the old text; a pair the insertion parted is gone.
+  LineCount += CountLineEnds(std::max(pos, 2), pos + count);
+  if (pos >= 2 && Byte(pos - 1) == kCR && Byte(pos + count) == kLF) --LineCount;
 }
 
 void EditBuffer::ResetAfterLoad() {
@@ -489,9 +516,18 @@ void EditBuffer::RedrawWindowRows() {
   pc::HideMouse();
   CachedLine = TopLine;
   CachedOffset = TopLineOffset;
+  // The rows' lines one after the other, each from the end of the last.
+  int start = TopLineOffset;
   for (int r = 0; r < Rows(); ++r) {
     const int line = TopLine + r;
-    DrawEditorRow(line == CurrentLine ? std::string_view(LineCopy) : LineText(line), line);
+    std::string_view text;
+    if (line <= LineCount) {
+      const int end = LineEnd(start);
+      text = {reinterpret_cast<const char*>(block_ + start - 1),
+              static_cast<size_t>(std::min(end - start, MaxLineLength))};
+      start = end + 2;
+    }
+    DrawEditorRow(line == CurrentLine ? std::string_view(LineCopy) : text, line);
   }
   pc::ShowMouse();
   UpdateScrollBars();

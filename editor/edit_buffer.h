@@ -148,6 +148,9 @@ class EditBuffer {
   void CheckLineLimit();
   void TrimTrailingBlanks();
   void MeasureText();
+  // What MeasureText finds after `count` bytes without a ^Z were put in at
+  // `pos` (ShiftBufferTail, then the bytes), counting only around them.
+  void MeasureInsertion(int pos, int count);
   void ResetAfterLoad();
 
   // --- cursor and window ------------------------------------------------------

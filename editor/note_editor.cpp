@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "editor/commands.h"
 #include "editor/key_tables.h"
@@ -392,10 +393,14 @@ void NoteEditor::InsertText(std::string_view text, bool as_block) {
   if (!RoomInBuffer(count)) return;
   if (as_block) BlockBegin = {CurrentLine, CursorCol};
   const int p = CurrentLineOffset + CursorCol - 1;
+  const int line_start = CurrentLineOffset;
   ShiftPositionsForInsert(p, count, [&] {
     ShiftBufferTail(p, count);
     std::copy(text.begin(), text.end(), block_ + p - 1);
-    MeasureText();
+    MeasureInsertion(p, count);
+    // The cursor's line starts where it did, in front of the insertion.
+    CachedLine = CurrentLine;
+    CachedOffset = line_start;
   });
   RedrawAll = true;
   BufferChanged = true;
@@ -524,18 +529,24 @@ void NoteEditor::DrawEditorRow(std::string_view text, int line) {
   // Only the visible columns are built: column ColumnShift + 1 + c of the
   // text goes to screen column area_.left + c.
   const int width = std::min(VisibleColumns, pc::kScreenCols);
-  std::array<pc::Cell, pc::kScreenCols> cells;
-  cells.fill(pc::Cell{' ', ui::Pick(TextColours)});
+  // The characters and attributes of all columns are worked out apart, in
+  // loops of a fixed count the compiler turns into vector operations, then
+  // put together: a control character shows as the letter 40h above it in
+  // its own colour (a blank never is one).
+  constexpr int kCols = pc::kScreenCols;
+  uint8_t chars[kCols], attrs[kCols];
   const int shown = std::clamp(static_cast<int>(text.size()) - ColumnShift, 0, width);
-  const bool control = TestBufferOptions(kShowControlChars);
-  const uint8_t control_attr = ui::Pick(CtrlCharColours);
-  for (int c = 0; c < shown; ++c) {
-    const uint8_t ch = static_cast<uint8_t>(text[static_cast<size_t>(ColumnShift + c)]);
-    if (control && ch < 0x20)
-      cells[static_cast<size_t>(c)] = {static_cast<uint8_t>(ch + 0x40), control_attr};
-    else
-      cells[static_cast<size_t>(c)].ch = ch;
+  std::memset(chars, ' ', kCols);
+  if (shown > 0) std::memcpy(chars, text.data() + ColumnShift, static_cast<size_t>(shown));
+  const uint8_t control = TestBufferOptions(kShowControlChars) ? 0x20 : 0;
+  const uint8_t text_attr = ui::Pick(TextColours), control_attr = ui::Pick(CtrlCharColours);
+  for (int c = 0; c < kCols; ++c) {
+    const bool ctl = chars[c] < control;
+    chars[c] = static_cast<uint8_t>(chars[c] + (ctl ? 0x40 : 0));
+    attrs[c] = ctl ? control_attr : text_attr;
   }
+  std::array<pc::Cell, kCols>& cells = row_cells_;
+  for (int c = 0; c < kCols; ++c) cells[static_cast<size_t>(c)] = {chars[c], attrs[c]};
   // Paints text columns from..to-1 (1-based, `to` exclusive) that are visible.
   auto paint = [&](int from, int to, uint8_t attr) {
     for (int col = std::max(from, ColumnShift + 1); col < to && col <= ColumnShift + width; ++col)

@@ -19,6 +19,7 @@
 #include "editor/edit_buffer.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keys.h"
+#include "platform/pc/screen.h"
 #include "platform/ui/keytable.h"
 
 namespace editor {
@@ -203,6 +204,8 @@ class NoteEditor : public EditBuffer {
   pc::KeyWord last_key_ = 0;
   Position tracked_cursor_;
   bool tracking_ = false;
+  // The cells of the row DrawEditorRow builds.
+  std::array<pc::Cell, pc::kScreenCols> row_cells_;
   // Where a search began, kept in step while replacements change the text.
   Position search_start_;
   bool searching_ = false;

@@ -506,7 +506,9 @@ TEST_F(NoteEditorTest, FindAgreesWithALineByLineSearch) {
     answers = {pattern, options};
     Do(*ed, {kCmdFind});
     std::string shown;
-    for (unsigned char ch : text + "/" + pattern) shown += ch >= 0x20 && ch < 0x7f ? std::string(1, static_cast<char>(ch)) : "<" + std::to_string(ch) + ">";
+    for (unsigned char ch : text + "/" + pattern)
+      shown += ch >= 0x20 && ch < 0x7f ? std::string(1, static_cast<char>(ch))
+                                       : "<" + std::to_string(ch) + ">";
     const std::string what = "run " + std::to_string(run) + " options " + options + " " + shown;
     EXPECT_EQ((Position{ed->CurrentLine, ed->CursorCol}), expect) << what;
     EXPECT_EQ(errors.empty(), found) << what;

@@ -288,7 +288,7 @@ bool WriteIndexPage(int buffer) {
   // Write-ahead (journal rule J3): a page whose before-image is in the
   // journal reaches the index file only after the journal is on disk.
   if (b.save_mode && IsJournaled(buffer)) {
-    if (!CommitJournal(b, true)) return false;
+    if (!CommitJournal(b)) return false;
     ClearJournaledFlags();
   }
   const KeyDescriptor& d = b.descriptors[x.key];
@@ -392,7 +392,7 @@ bool FreePage(FileBlock& b, PagePin& pin) {
   // The chain link overwrites the page on disk; its before-image must be
   // there first (J3).
   if (b.save_mode) {
-    if (!CommitJournal(b, true)) return false;
+    if (!CommitJournal(b)) return false;
     ClearJournaledFlags();
   }
   // The chain link overwrites the page's first bytes.

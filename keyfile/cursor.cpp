@@ -165,7 +165,7 @@ void ChangeKey(FileBlock& b, int k, RecordRef ref, const KeyString& value, bool 
       // before the pages and the header are written (journal rules J4, J5).
       bool duplicated = true;
       if ((op.header_journaled || JournalHeaderImage(b, k, op.header_image, kNoChainLink)) &&
-          CommitJournal(b, true)) {
+          CommitJournal(b)) {
         ClearJournaledFlags();
         if (FlushPages(b, false)) CommitDosFile(b.index_file, duplicated);
       }

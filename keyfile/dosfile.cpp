@@ -192,6 +192,10 @@ bool TruncateDosFile(const DosFileRef& ref) {
   return Outcome(pc::DosTruncate(ref.handle), kFnWrite);
 }
 
+bool TruncateDosFileAt(const DosFileRef& ref, int32_t size) {
+  return Outcome(pc::DosTruncateAt(ref.handle, size), kFnWrite);
+}
+
 namespace {
 
 // The transfers at a position are positioned DOS calls, one per piece: the
@@ -234,10 +238,10 @@ bool WritePieces(const DosFileRef& ref, int64_t position, int32_t count, const u
     if (!PositionUsable(position)) return false;
     const int32_t piece = std::min(count, piece_limit);
     uint32_t put = 0;
-    if (!Outcome(pc::DosWriteAt(ref.handle, static_cast<int32_t>(position),
-                                buffer != nullptr ? buffer : zeros, static_cast<uint32_t>(piece),
-                                put),
-                 kFnWrite)) {
+    if (!Outcome(
+            pc::DosWriteAt(ref.handle, static_cast<int32_t>(position),
+                           buffer != nullptr ? buffer : zeros, static_cast<uint32_t>(piece), put),
+            kFnWrite)) {
       return false;
     }
     if (put < static_cast<uint32_t>(piece)) return Fail(kErrShortWrite);

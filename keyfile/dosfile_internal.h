@@ -47,7 +47,8 @@ bool ReadDosFileExact(const DosFileRef& ref, uint8_t* buffer, uint16_t count);
 // Writes `count` bytes; a count of 0 writes nothing. Cutting a file is
 // TruncateDosFile's alone.
 bool WriteDosFile(const DosFileRef& ref, const uint8_t* buffer, uint16_t count);
-bool TruncateDosFile(const DosFileRef& ref);  // at the current position
+bool TruncateDosFile(const DosFileRef& ref);                  // at the current position
+bool TruncateDosFileAt(const DosFileRef& ref, int32_t size);  // the file position stays
 // Transfers at a position, in pieces of at most 65520 bytes (1024 for the
 // zero bytes of ExtendDosFile), each one positioned DOS call; the file
 // position stays where it was.

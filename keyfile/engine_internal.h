@@ -54,6 +54,10 @@ struct FileBlock {
   bool damaged;
   // The current operation has changed something in memory or on disk.
   bool op_changed;
+  // Save mode: the journal's length, where its next entry goes. Entries are
+  // written at it, so the journal's position never needs a seek, and the cut
+  // back to byte 0 is a single call.
+  int32_t journal_end;
 };
 
 // The record or page slot of number n for descriptor k.
@@ -112,7 +116,7 @@ bool HasEntry(FileBlock& b, int k, int32_t record, const KeyString& key, bool& f
 // Journal and save mode (journal.cpp).
 bool JournalPageImage(FileBlock& b, int buffer);
 bool JournalHeaderImage(FileBlock& b, int k, const uint8_t* image, int32_t link);
-bool CommitJournal(FileBlock& b, bool append);
+bool CommitJournal(FileBlock& b);
 bool TruncateJournal(FileBlock& b);
 bool CreateJournal(FileBlock& b);
 bool ReplayJournal(FileBlock& b);

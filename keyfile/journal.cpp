@@ -16,6 +16,23 @@ namespace keyfile {
 
 JournalOp CurrentJournalOp;
 
+namespace {
+
+bool AppendJournalEntry(FileBlock& b, const uint8_t* entry, int32_t length) {
+  if (!WriteFileAt(b.journal, b.journal_end, length, entry)) return false;
+  b.journal_end += length;
+  return true;
+}
+
+// Back to the single byte 0.
+bool CutJournal(FileBlock& b) {
+  if (!TruncateDosFileAt(b.journal, 1)) return false;
+  b.journal_end = 1;
+  return true;
+}
+
+}  // namespace
+
 void BeginJournalOp() {
   CurrentJournalOp.page_count = 0;
   CurrentJournalOp.header_journaled = false;
@@ -54,9 +71,7 @@ bool JournalPageImage(FileBlock& b, int buffer) {
   PutI16(entry + kJournalKeyOffset, static_cast<int16_t>(key));
   PutI32(entry + PageImagePageOffset(length), BufferPage(buffer));
   PutI32(entry + PageImageLeftmostOffset(length), PageLayout::Leftmost(image));
-  if (!WriteDosFile(b.journal, entry, static_cast<uint16_t>(length + kPageImageTrailerBytes))) {
-    return false;
-  }
+  if (!AppendJournalEntry(b, entry, length + kPageImageTrailerBytes)) return false;
   SetJournaled(buffer);
   return true;
 }
@@ -67,25 +82,26 @@ bool JournalHeaderImage(FileBlock& b, int k, const uint8_t* image, int32_t link)
   PutI16(entry + kJournalKeyOffset, static_cast<int16_t>(k));
   std::memcpy(entry + kHeaderImageHeaderOffset, image, kKeyHeaderBytes);
   PutI32(entry + kHeaderImageLinkOffset, link);
-  if (!WriteDosFile(b.journal, entry, kHeaderImageBytes)) return false;
+  if (!AppendJournalEntry(b, entry, kHeaderImageBytes)) return false;
   CurrentJournalOp.header_journaled = true;
   return true;
 }
 
-bool CommitJournal(FileBlock& b, bool append) {
+// Entries go to the journal's end at a position: a commit that had to
+// reopen the journal leaves the file position at 0, which no write uses.
+bool CommitJournal(FileBlock& b) {
   bool duplicated = true;
-  if (!CommitDosFile(b.journal, duplicated)) return false;
-  if (!duplicated && append) return SeekDosFileEnd(b.journal);
-  return true;
+  return CommitDosFile(b.journal, duplicated);
 }
 
 bool TruncateJournal(FileBlock& b) {
-  return SeekDosFile(b.journal, 1) && TruncateDosFile(b.journal) && CommitJournal(b, true);
+  return CutJournal(b) && CommitJournal(b);
 }
 
 bool CreateJournal(FileBlock& b) {
   const uint8_t zero = 0;
-  return CreateDosFile(b.journal) && WriteDosFile(b.journal, &zero, 1) && CommitJournal(b, true);
+  b.journal_end = 0;
+  return CreateDosFile(b.journal) && AppendJournalEntry(b, &zero, 1) && CommitJournal(b);
 }
 
 namespace {
@@ -238,13 +254,13 @@ bool ReplayJournal(FileBlock& b) {
 void EndSaveModeOp(FileBlock& b, int k, const KeyDescriptor& before, int16_t undone_code) {
   ClearJournaledFlags();
   if (IsamError == 0) {
-    if (SeekDosFile(b.journal, 1) && TruncateDosFile(b.journal)) {
+    if (CutJournal(b)) {
       // The operation stands whole and committed in the files, and its
       // images are cut off, so nothing is left to undo: a failed commit of
       // the cut journal is no failure of the operation. At worst a power loss
       // before the next commit of the journal brings the images back, and the
       // replay then removes this operation whole.
-      if (!CommitJournal(b, true)) ResetIsamStatus();
+      if (!CommitJournal(b)) ResetIsamStatus();
       return;
     }
   }

@@ -164,7 +164,7 @@ void InsertRecord(FileBlock* block, RecordRef& ref, std::span<const uint8_t> buf
     bool ok = true;
     if (b.save_mode) {
       const int32_t link = appended ? kNoChainLink : d0.first_free;
-      ok = JournalHeaderImage(b, 0, image, link) && CommitJournal(b, true);
+      ok = JournalHeaderImage(b, 0, image, link) && CommitJournal(b);
     }
     ok = ok && WriteFileAt(b.data_file, SlotPosition(b, 0, n), d0.size, buffer.data());
     if (!ok && appended) {
@@ -217,7 +217,7 @@ void RemoveRecord(FileBlock* block, RecordRef ref) {
     BuildHeaderImage(b, 0, image);
     image[kRemovedTagOffset] = kRemovedTag;
     PutI32(image + kRemovedRecordOffset, ref);
-    ok = JournalHeaderImage(b, 0, image, kNoChainLink) && CommitJournal(b, true);
+    ok = JournalHeaderImage(b, 0, image, kNoChainLink) && CommitJournal(b);
   }
   ok = ok && FreeRecordOrPage(b, ref, 0);
   if (ok && b.save_mode) WriteDataHeaderIfChanged(b);

@@ -321,8 +321,7 @@ namespace {
 
 // Writes `count` bytes at `position`, or at the file position when it is
 // negative (which it then moves on).
-uint16_t WriteTo(int handle, int64_t position, const void* buffer, uint32_t count,
-                 uint32_t& put) {
+uint16_t WriteTo(int handle, int64_t position, const void* buffer, uint32_t count, uint32_t& put) {
   put = 0;
   DosFault f = internal::CountDosCall(true);
   if (f == DosFault::kShortWrite)
@@ -402,6 +401,13 @@ uint16_t DosTruncate(int handle) {
   if (NoIntr([&] { return ftruncate(handle, here); }) != 0) {
     return FailOnHandle(handle);
   }
+  return kDosOk;
+}
+
+uint16_t DosTruncateAt(int handle, int32_t size) {
+  if (size < 0) return DosRefuse(kDosSeekError);
+  if (uint16_t injected = InjectedDosError()) return injected;
+  if (NoIntr([&] { return ftruncate(handle, size); }) != 0) return FailOnHandle(handle);
   return kDosOk;
 }
 

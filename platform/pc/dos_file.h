@@ -117,6 +117,9 @@ uint16_t DosSeek(int handle, int32_t offset, uint8_t origin, uint32_t& position)
 
 // Cuts (or extends) the file at the current position.
 uint16_t DosTruncate(int handle);
+// Cuts (or extends) the file at `size` (0..2^31-1, else DOS 25) in one call
+// that leaves the file position where it was.
+uint16_t DosTruncateAt(int handle, int32_t size);
 
 // Writes the file's data and size to the disk (fdatasync). A failure is final:
 // the kernel may have dropped the unwritten pages, so do not retry.

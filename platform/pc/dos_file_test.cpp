@@ -52,7 +52,7 @@ TEST_F(DosFile, WriteSeekReadTruncate) {
   EXPECT_EQ(DosRead(-1, buf, 1, n), kDosInvalidHandle);
 }
 
-// A positioned transfer leaves the file position where it was; verify reads
+// A positioned transfer or cut leaves the file position where it was; verify reads
 // back what it wrote, at its position.
 TEST_F(DosFile, PositionedTransfersKeepTheFilePosition) {
   int h = -1;
@@ -68,13 +68,17 @@ TEST_F(DosFile, PositionedTransfersKeepTheFilePosition) {
   EXPECT_EQ(DosWriteAt(h, -1, "x", 1, n), kDosSeekError);
   ASSERT_EQ(DosRead(h, buf, 2, n), 0);
   EXPECT_EQ(std::string(buf, n), "34");
+  EXPECT_EQ(DosTruncateAt(h, 12), 0);  // cuts "ab" off
+  EXPECT_EQ(DosTruncateAt(h, -1), kDosSeekError);
+  ASSERT_EQ(DosRead(h, buf, 2, n), 0);
+  EXPECT_EQ(std::string(buf, n), "56");
   DosSetVerify(true);
   ArmDosFault(1, DosFault::kBadReadBack);
   EXPECT_EQ(DosWriteAt(h, 0, "Z", 1, n), kDosWriteFault);
   EXPECT_EQ(DosWriteAt(h, 1, "Y", 1, n), 0);
   DosSetVerify(false);
   ASSERT_EQ(DosClose(h), 0);
-  EXPECT_EQ(HostText("AT.BIN"), std::string("ZY23456789\0\0ab", 14));
+  EXPECT_EQ(HostText("AT.BIN"), std::string("ZY23456789\0\0", 12));
 }
 
 TEST_F(DosFile, HandlesAreKeptToTheirAccess) {

@@ -90,8 +90,10 @@ uint8_t Printer::Status() const {
     ::close(fd);
     return status;
   }
+  // A file or a named pipe takes the job; a folder cannot.
+  const bool takes_bytes = S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode);
   const bool writable = !IsReadOnlyFile(target_) && ::access(target_.c_str(), W_OK) == 0;
-  return S_ISREG(st.st_mode) && writable ? kReady : kIoError;
+  return takes_bytes && writable ? kReady : kIoError;
 }
 
 uint16_t Printer::Open() {

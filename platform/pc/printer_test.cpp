@@ -90,6 +90,11 @@ TEST_F(PrinterTest, DevicesAndReadOnlyFilesThatCannotTakeAJob) {
   EXPECT_EQ(read_only.Write("x"), kDosAccessDenied);
   EXPECT_EQ(HostText("RO.PRN"), "kept");
 
+  // A folder cannot take a job; a named pipe can.
+  EXPECT_EQ(Printer(dir_).Status(), 0x08);
+  ASSERT_EQ(mkfifo(Host("PIPE").c_str(), 0600), 0);
+  EXPECT_EQ(Printer(Host("PIPE")).Status(), 0x90);
+
   // A device node with no driver behind it cannot be opened.
   if (mknod(Host("lp9").c_str(), S_IFCHR | 0600, makedev(240, 0)) == 0) {
     Printer no_driver(Host("lp9"));

@@ -88,8 +88,10 @@ int main(int argc, char** argv) {
     int commands;  // how many commands one run holds
     std::function<void(NoteEditor&)> run;
   };
-  auto cmd = [](std::initializer_list<int> cmds) {
-    return [cmds](NoteEditor& ed) {
+  // The commands are copied: an initializer_list's array ends with the
+  // expression that made it.
+  auto cmd = [](std::initializer_list<int> list) {
+    return [cmds = std::vector<int>(list)](NoteEditor& ed) {
       for (int c : cmds) {
         ed.Execute(c, 'x');
         ed.RefreshEditor();
@@ -120,6 +122,14 @@ int main(int argc, char** argv) {
          ed.RefreshEditor();
        }},
       {"delete a word, restore the line", 2, cmd({kCmdDeleteWord, kCmdRestoreLine})},
+      {"insert the stamp, delete it as a block", 2,
+       [](NoteEditor& ed) {
+         ed.InsertText(NoteEditor::StampText(pc::Now()), true);
+         ed.RefreshEditor();
+         ed.SetBufferOptions(editor::kBlockShown, true);
+         ed.Execute(kCmdDeleteBlock, 0);
+         ed.RefreshEditor();
+       }},
       {"search all, not found", 1, search("G")},
       {"search all ignoring case, not found", 1, search("GU")},
       {"search back from the end, not found", 1, search("GB")},
