@@ -94,7 +94,6 @@ enum class StoreOutcome { kDone, kTryAgain };
 // Steps 4 to 10 of the update: PatientEditCopy stored over CurrentPatient at
 // `ref` after the question, or not; kTryAgain when the user wants the screen
 // again after a name that is taken.
-
 StoreOutcome Store(keyfile::RecordRef ref) {
   if (PatientRecordsEqual(PatientEditCopy, CurrentPatient)) {
     ShowMessageFor("Files not changed. ", 1000);
@@ -129,15 +128,16 @@ StoreOutcome Store(keyfile::RecordRef ref) {
   }
   const PatientRecordBytes changed = PatientRecordToBytes(PatientEditCopy);
   const bool written = PatientFile.StoreChange(stored, changed, old_keys, new_keys, ref);
-  keyfile::EndUpdateLock();
   if (!written) {
     // A write cut short may have put part of the new record on the disk:
-    // the record as it was goes back, so that it agrees with the archive
-    // cut back below.
+    // the record as it was goes back, and then the archive is cut back to
+    // agree with it. When the record cannot be put back the intent stays,
+    // and the next operation settles the archive by what the record holds.
     keyfile::WriteRecord(block, ref, stored);
-    if (archiving) {
+    const bool put_back = keyfile::IsamSuccess;
+    keyfile::EndUpdateLock();
+    if (archiving && put_back) {
       if (const uint16_t error = CutArchiveBack(former_size); error != 0) {
-        // The intent stays: the next operation cuts the archive back.
         ShowMessageWait("Archive.dat could not be cut back, error " + std::to_string(error),
                         true);
       } else {
@@ -146,6 +146,7 @@ StoreOutcome Store(keyfile::RecordRef ref) {
     }
     return StoreOutcome::kDone;
   }
+  keyfile::EndUpdateLock();
   if (archiving) ClearArchiveIntent();
   CurrentPatient = PatientEditCopy;
   PatientListKey = new_keys[PatientListKeyNumber == 2 ? 1 : 0];

@@ -32,6 +32,7 @@ TEST_F(KfbenchTest, PrintsItsTable) {
     EXPECT_THAT(out, HasSubstr(phase));
   }
   EXPECT_THAT(out, HasSubstr("ratio: SQLite's time over the engine's"));
+  EXPECT_THAT(out, HasSubstr("user: the share of the engine's time spent in its own code"));
   // It leaves no files behind.
   EXPECT_FALSE(std::filesystem::exists(Host("KFBENCH.DAT")));
   EXPECT_FALSE(std::filesystem::exists(Host("kfbench.sqlite")));

@@ -13,8 +13,12 @@
 // engine ends with the close and open again that put its deferred pages and
 // headers into the files, so that every write is timed with the phase that
 // made it; the step phases run again until each has lasted long enough to
-// time, and report the time of one pass.
+// time, and report the time of one pass. Beside the engine's time stands the
+// share of it that the process spent running its own code (user time): the
+// rest went to the kernel's file calls and to waiting for the disk, which the
+// engine's code can make faster only by making fewer calls.
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -68,12 +72,9 @@ constexpr const char* kRangeProvider = "3 ";
 constexpr int kRewriteOffset = 300;  // a byte the rewrite changes
 
 const char* const kPhases[] = {
-    "insert (record + 2 keys)",
-    "find by key 1, read record",
-    "step through key 1 (one pass)",
-    "step through provider \"3 \" (pass)",
-    "rewrite every record",
-    "remove half the patients, close",
+    "insert (record + 2 keys)",      "find by key 1, read record",
+    "step through key 1 (one pass)", "step through provider \"3 \" (pass)",
+    "rewrite every record",          "remove half the patients, close",
 };
 constexpr int kPhaseCount = 6;
 
@@ -102,19 +103,34 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The process's time running its own code so far.
+double UserSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6;
+}
+
+// A phase's time (of one pass for a repeated phase) and its user time.
+struct Times {
+  std::vector<double> seconds;
+  std::vector<double> user;
+};
+
 // Runs the phases in order, timing each; false with `failure` at the first failure.
 class Timer {
  public:
-  explicit Timer(std::vector<double>& times) : times_(times) {}
+  explicit Timer(Times& times) : times_(times) {}
   bool Phase(const std::function<bool()>& body) {
     const auto start = Clock::now();
+    const double user = UserSeconds();
     const bool ok = body();
-    times_.push_back(SecondsSince(start));
+    Record(SecondsSince(start), UserSeconds() - user, 1);
     return ok;
   }
   // Runs `body` until the passes have lasted kMinStepSeconds; the time of one pass.
   bool Repeated(const std::function<bool()>& body) {
     const auto start = Clock::now();
+    const double user = UserSeconds();
     int passes = 0;
     double seconds = 0;
     bool ok = true;
@@ -123,12 +139,16 @@ class Timer {
       ++passes;
       seconds = SecondsSince(start);
     } while (ok && seconds < kMinStepSeconds);
-    times_.push_back(seconds / passes);
+    Record(seconds, UserSeconds() - user, passes);
     return ok;
   }
 
  private:
-  std::vector<double>& times_;
+  void Record(double seconds, double user, int passes) {
+    times_.seconds.push_back(seconds / passes);
+    times_.user.push_back(user / passes);
+  }
+  Times& times_;
 };
 
 std::string EngineFailure(const char* what) {
@@ -144,7 +164,7 @@ void OpenEngine(keyfile::FileBlock*& block, bool save_mode) {
   }
 }
 
-bool RunEngine(const Workload& w, bool save_mode, std::vector<double>& times, std::string& failure,
+bool RunEngine(const Workload& w, bool save_mode, Times& times, std::string& failure,
                int32_t& in_range) {
   using namespace keyfile;
   keyfile::EraseKeyedFile(kEngineFile);
@@ -256,7 +276,8 @@ constexpr SqliteMode kSqliteBigPages = {
     "PRAGMA synchronous=OFF;"};
 // Save mode's: every operation on the disk before it returns.
 constexpr SqliteMode kSqliteFull = {
-    "SQLite", "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"};
+    "SQLite",
+    "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"};
 
 class Sqlite {
  public:
@@ -306,7 +327,7 @@ void BindText(sqlite3_stmt* s, int i, const std::string& text) {
 
 // With `all_phases` false only the insert runs, all in one transaction.
 bool RunSqlite(const Workload& w, const SqliteMode& mode, int64_t cache_kib, bool all_phases,
-               std::vector<double>& times, std::string& failure) {
+               Times& times, std::string& failure) {
   Sqlite db;
   if (!db.Open(mode, cache_kib, failure)) return false;
   sqlite3_stmt* insert = db.Prepare("INSERT INTO patients(ref, name, prov, data) VALUES(?,?,?,?)");
@@ -390,21 +411,24 @@ bool RunSqlite(const Workload& w, const SqliteMode& mode, int64_t cache_kib, boo
   return ok;
 }
 
-// One table: the engine's time of each phase, then each SQLite mode's time
-// and its ratio to the engine's (above 1: the engine is faster).
-void PrintSet(const char* title, const std::vector<double>& engine,
-              const std::vector<const SqliteMode*>& modes,
-              const std::vector<std::vector<double>>& sqlite) {
-  std::printf("\n%s\n%-36s %10s", title, "phase", "engine s");
+// One table: the engine's time of each phase and the share of it in its own
+// code, then each SQLite mode's time and its ratio to the engine's (above
+// 1: the engine is faster).
+void PrintSet(const char* title, const Times& engine, const std::vector<const SqliteMode*>& modes,
+              const std::vector<Times>& sqlite) {
+  std::printf("\n%s\n%-36s %10s %7s", title, "phase", "engine s", "user");
   for (const SqliteMode* mode : modes) {
     const std::string name = mode->name;
     std::printf(" %14s %8s", (name + " s").c_str(), "ratio");
   }
   std::printf("\n");
   for (int i = 0; i < kPhaseCount; ++i) {
-    std::printf("%-36s %10.4f", kPhases[i], engine[i]);
-    for (const std::vector<double>& times : sqlite) {
-      std::printf(" %14.4f %8.2f", times[i], engine[i] > 0 ? times[i] / engine[i] : 0.0);
+    const double seconds = engine.seconds[i];
+    std::printf("%-36s %10.4f %6.0f%%", kPhases[i], seconds,
+                seconds > 0 ? 100 * engine.user[i] / seconds : 0.0);
+    for (const Times& times : sqlite) {
+      std::printf(" %14.4f %8.2f", times.seconds[i],
+                  seconds > 0 ? times.seconds[i] / seconds : 0.0);
     }
     std::printf("\n");
   }
@@ -490,8 +514,8 @@ int main(int argc, char** argv) {
   const Workload w = MakeWorkload(static_cast<int32_t>(count));
   const std::vector<const SqliteMode*> normal_modes = {&kSqliteMemoryJournal, &kSqliteWal,
                                                        &kSqliteBigPages};
-  std::vector<double> engine, reference;
-  std::vector<std::vector<double>> sqlite(normal_modes.size());
+  Times engine, reference;
+  std::vector<Times> sqlite(normal_modes.size());
   bool ok = RunEngine(w, false, engine, failure, in_range);
   for (size_t i = 0; ok && i < normal_modes.size(); ++i) {
     ok = RunSqlite(w, *normal_modes[i], cache_kib, true, sqlite[i], failure);
@@ -505,12 +529,12 @@ int main(int argc, char** argv) {
       "engine normal mode | SQLite locking_mode=EXCLUSIVE, journal_mode=MEMORY, synchronous=OFF, "
       "one transaction per statement; WAL: journal_mode=WAL; 8 KiB pages: page_size=8192",
       engine, normal_modes, sqlite);
-  std::printf("%-36s %10s %14.4f %8.2f\n", "reference: SQLite insert, 1 transaction", "",
-              reference[0], reference[0] / engine[0]);
+  std::printf("%-36s %10s %7s %14.4f %8.2f\n", "reference: SQLite insert, 1 transaction", "", "",
+              reference.seconds[0], reference.seconds[0] / engine.seconds[0]);
 
   const Workload d = MakeWorkload(static_cast<int32_t>(durable));
-  std::vector<double> engine_save;
-  std::vector<std::vector<double>> sqlite_full(1);
+  Times engine_save;
+  std::vector<Times> sqlite_full(1);
   if (!RunEngine(d, true, engine_save, failure, in_range) ||
       !RunSqlite(d, kSqliteFull, cache_kib, true, sqlite_full[0], failure)) {
     std::printf("kfbench: %s\n", failure.c_str());
@@ -522,7 +546,10 @@ int main(int argc, char** argv) {
                 "journal (%ld patients)",
                 durable);
   PrintSet(title, engine_save, {&kSqliteFull}, sqlite_full);
-  std::printf("\nratio: SQLite's time over the engine's (above 1: the engine is faster)\n");
+  std::printf(
+      "\nratio: SQLite's time over the engine's (above 1: the engine is faster); user: the "
+      "share of the engine's time spent in its own code, the rest in the kernel's file calls and "
+      "waiting for the disk\n");
   std::printf("load average (1 minute) on %u cores: %.1f before, %.1f after\n",
               std::thread::hardware_concurrency(), load_before, LoadAverage());
   keyfile::ReleaseBufferPages();
