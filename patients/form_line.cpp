@@ -13,12 +13,12 @@ constexpr int kLastColumn = 80;
 }  // namespace
 
 FormLine& FormLine::Text(int column, std::string_view text, int box) {
-  items_.push_back({column, std::string(text), box, false});
+  items_.push_back({column, std::string(text), box, false, true});
   return *this;
 }
 
 FormLine& FormLine::TextIf(bool when, int column, std::string_view text, int box) {
-  if (when) Text(column, text, box);
+  items_.push_back({column, when ? std::string(text) : std::string(), box, false, when});
   return *this;
 }
 
@@ -27,13 +27,14 @@ FormLine& FormLine::Mark(int column, bool when) {
 }
 
 FormLine& FormLine::Amount(int column, Cents cents) {
-  items_.push_back({column, MoneyText(cents), 0, true});
+  items_.push_back({column, MoneyText(cents), 0, true, true});
   return *this;
 }
 
 void FormLine::Print() const {
   for (size_t i = 0; i < items_.size(); ++i) {
     const Item& item = items_[i];
+    if (!item.printed) continue;
     const int end = i + 1 < items_.size() ? items_[i + 1].column : kLastColumn + 1;
     int room = std::max(0, end - item.column);
     if (item.box > 0) room = std::min(room, item.box);

@@ -9,10 +9,12 @@
 //  - an item that prints nothing (a check box that is not marked, an item
 //    whose condition fails) writes nothing, not even its carriage return;
 //    an item with an empty text is still positioned;
-//  - a text is cut to its room: the column before the next item written on
-//    the line, column 80, and the box width the form gives. A value that
-//    fits prints unchanged, so no item runs into its neighbour or off the
-//    page;
+//  - a text is cut to its room: the column before the next item of the
+//    line, column 80, and the box width the form gives. The next item bounds
+//    the room whether it prints or not: a check box that is left empty is
+//    still a box on the form, and a text run into it would mark it. A value
+//    that fits prints unchanged, so no item runs into its neighbour or off
+//    the page;
 //  - an amount (two decimals) is never cut, which would print a different
 //    sum: one that has no room fills its room with "*".
 #pragma once
@@ -29,9 +31,9 @@ class FormLine {
  public:
   // `text` at `column`, cut to `box` characters when box > 0.
   FormLine& Text(int column, std::string_view text, int box = 0);
-  // `text` only when `when`.
+  // `text` only when `when`; its column bounds the item before it either way.
   FormLine& TextIf(bool when, int column, std::string_view text, int box = 0);
-  // "X" at `column` only when `when`.
+  // "X" at `column` only when `when`, likewise.
   FormLine& Mark(int column, bool when = true);
   // The amount with two decimals.
   FormLine& Amount(int column, Cents cents);
@@ -45,14 +47,13 @@ class FormLine {
   // blanks and the line end.
   void PrintClosed(std::string_view blanks = "  ") const;
 
-  bool Empty() const { return items_.empty(); }
-
  private:
   struct Item {
     int column;
     std::string text;
     int box;  // 0: no box of its own
     bool amount;
+    bool printed;  // false: it only bounds the room of the item before it
   };
   std::vector<Item> items_;
 };

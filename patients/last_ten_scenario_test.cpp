@@ -81,9 +81,10 @@ TEST_F(LastTenView, DebitBalanceWithTenSlotsMatchesItsGolden) {
   Shown();
   const std::string diff = shell_test::CheckGolden("last_ten_debit", Golden());
   EXPECT_TRUE(diff.empty()) << diff;
-  EXPECT_EQ(machine.Row(6).substr(0, 5), "12345");
-  EXPECT_EQ(machine.Row(15).substr(0, 5), "12345");
-  EXPECT_EQ(machine.Row(16), std::string(80, ' '));
+  EXPECT_EQ(machine.Row(6), std::string(76, '-') + "    ");
+  EXPECT_EQ(machine.Row(7).substr(0, 5), "12345");
+  EXPECT_EQ(machine.Row(16).substr(0, 5), "12345");
+  EXPECT_EQ(machine.Row(17), std::string(80, ' '));
   EXPECT_EQ(pc::TextAttr(), 0x1B);
 }
 
@@ -115,9 +116,10 @@ TEST_F(LastTenView, ZeroBalanceMatchesItsGolden) {
 TEST_F(LastTenView, NoPostingsShowsTheHeadersAndAZeroBalance) {
   const PatientRecord before = CurrentPatient;
   Shown();
-  EXPECT_EQ(machine.Row(4).substr(0, 4), "Rec#");
-  EXPECT_EQ(machine.Row(5), std::string(76, '-') + "    ");
-  for (int row = 6; row <= 17; ++row) EXPECT_EQ(machine.Row(row), std::string(80, ' ')) << row;
+  EXPECT_EQ(machine.Row(3).substr(17, 40), "Last TEN (10) Patient Transactions Below");
+  EXPECT_EQ(machine.Row(5).substr(0, 4), "Rec#");
+  EXPECT_EQ(machine.Row(6), std::string(76, '-') + "    ");
+  for (int row = 7; row <= 17; ++row) EXPECT_EQ(machine.Row(row), std::string(80, ' ')) << row;
   EXPECT_EQ(machine.Row(18).substr(0, 31), "     Total Credits =       0.00");
   EXPECT_EQ(machine.Row(19).substr(0, 31), "     Total Debits  =       0.00");
   EXPECT_EQ(machine.Row(21).substr(0, 32), "    ZERO BALANCE at current time");
@@ -143,7 +145,7 @@ TEST_F(LastTenView, RowsOfUnusualSlots) {
   // cell, not a control sequence.
   CurrentPatient.Transactions[0] = cases[2].slot;
   Shown();
-  EXPECT_EQ(pc::TheScreen().Get(6, 51).ch, 0x1B);
+  EXPECT_EQ(pc::TheScreen().Get(7, 51).ch, 0x1B);
 }
 
 // The serial runs through the patient module: each patient's view comes

@@ -119,11 +119,11 @@ void ShowLastTenTransactions() {
   pc::SetTextAttr(kLightRed);
   pc::ClrScr();
   WriteRecordLine("Patient: " + patient.FirstName.Str() + " " + patient.LastName.Str());
-  // 80 characters: the run time's wrap at the right edge, then the line end,
-  // leave the row below it empty.
+  // The title between two lines of two blanks, so that the header stands on
+  // row 5 and the ten slots on rows 7 to 16, above the totals on row 18.
   pc::SetTextAttr(kYellow);
-  pc::WriteText("  ");
-  pc::WriteText("                 Last TEN (10) Patient Transactions Below                   ");
+  pc::WriteLine("  ");
+  pc::WriteLine("                 Last TEN (10) Patient Transactions Below                   ");
   pc::WriteLine("  ");
   pc::SetTextAttr(kWhite);
   pc::WriteLine("Rec#  Date      Transaction Type  Paid by    Provider       Check#   Amount ");

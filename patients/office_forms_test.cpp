@@ -63,7 +63,16 @@ TEST_F(OfficeFormsTest, ShippedTemplatesPrintAsTheGoldens) {
   PrintReleaseForm();
   const std::string release = Printed();
   ExpectGolden("release_shipped", release);
-  EXPECT_TRUE(prnpage::Render(release).problems.empty());
+  // Where the fill-ins land on the page: under the four letterhead lines,
+  // template line 10 is page line 14 and line 39 page line 43.
+  const prnpage::Printout page = prnpage::Render(release);
+  EXPECT_TRUE(page.problems.empty());
+  ASSERT_EQ(page.pages.size(), 1u);
+  const std::vector<std::string>& lines = page.pages[0];
+  ASSERT_EQ(lines.size(), 44u);
+  EXPECT_EQ(lines[13], "Anna Kowalski, PhD.");
+  EXPECT_EQ(lines[42], "Anna Kowalski, PhD" + std::string(42, ' ') + "Date");
+  EXPECT_EQ(lines[43], "License:  PSY-04417");
 
   std::filesystem::remove(Host("PRN.OUT"));
   PrintIntakeForm();

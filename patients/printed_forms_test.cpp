@@ -354,23 +354,32 @@ TEST_F(PrintedFormsTest, HcfaBalanceIsZeroUnlessThePatientOwes) {
 }
 
 // Items at their full width are cut to their room: the next item's column,
-// column 80, the box. An amount is never cut into another sum.
+// column 80, the box. A check box bounds the item before it also when it
+// stays empty, so no text runs into it as a false mark. An amount is never
+// cut into another sum.
 TEST_F(PrintedFormsTest, ItemsAreCutToTheirRoom) {
   PatientRecord r = fx::Widest();
-  machine.PushKeys("  ");
+  machine.PushKeys("   ");  // each HCFA form names the charges of lines 7 and 8
   std::vector<std::string> page = Page(PrintStandardClaim, r, fx::WidestProvider());
   EXPECT_EQ(At(page, 7, 1, 39), "FIRSTNAMEFIRST# LASTNAMELASTNAMBIRTHDA#");
   EXPECT_EQ(From(page, 15, 53), "INSUREDADDRESS1INSUREDADDRES");
   EXPECT_EQ(From(page, 53, 51), "FIRSTNAMEFIRST# LASTNAMELASTNA");
 
   page = Page(PrintHcfa1500Old, r, fx::WidestProvider());
+  // A female patient's address stops short of the empty male box at 41.
+  EXPECT_EQ(At(page, 3, 5, 42), "ADDRESS1ADDRESS1ADDRESS1ADDRESS1ADDR     X");
   EXPECT_EQ(At(page, 35, 16, 15), "LOCATIOSERVICE#");
   EXPECT_EQ(From(page, 47, 74), "*******");  // 123456.78 has no room at 74
 
-  r.ProviderIdType.Assign("S");
-  page = Page(PrintHcfa1500V1290, r, fx::WidestProvider());
-  EXPECT_EQ(At(page, 33, 53, 22), "RESUBMISSIORIGREFEREN#");
-  EXPECT_EQ(At(page, 51, 3, 15), "TAXIDTAXIDTAXIX");
+  // The tax ID stops short of the SSN box at 17, marked or not.
+  for (const char* id_type : {"S", "E"}) {
+    SCOPED_TRACE(id_type);
+    r.ProviderIdType.Assign(id_type);
+    page = Page(PrintHcfa1500V1290, r, fx::WidestProvider());
+    EXPECT_EQ(At(page, 33, 53, 22), "RESUBMISSIORIGREFEREN#");
+    EXPECT_EQ(At(page, 51, 3, 18),
+              std::string("TAXIDTAXIDTAXI") + (*id_type == 'S' ? "X   " : "   X"));
+  }
 }
 
 // Item 1, the kind of insurance, and item 27, accept assignment.

@@ -15,6 +15,7 @@ namespace {
 
 using serial::testing::ReadFileOrDie;
 using serial::testing::WriteFile;
+using testing::FarEnd;
 using testing::TerminalTest;
 
 class MenusTest : public TerminalTest {
@@ -66,6 +67,28 @@ TEST_F(MenusTest, OptionSwitches) {
   EXPECT_TRUE(s_.options.echo && s_.options.add_line_feeds && s_.options.include_directories);
   EXPECT_EQ(s_.port.HardwareFlow(), 0);
   EXPECT_TRUE(s_.port.SoftwareFlow());
+}
+
+// P steps the dial method Default -> Tone -> Pulse -> Default; the modem
+// gets the tone and the pulse command, and nothing on the way back.
+TEST_F(MenusTest, DialMethodCyclesBackToDefault) {
+  FarEnd far(pty_);
+  for (int i = 0; i < 3; ++i) {
+    h_.PushKeys("p");
+    // Taken up by the key polls of the wait for the modem's answer, so that
+    // no later key is read there as a key typed during the wait.
+    h_.PushWait(30000);
+    h_.PushDump();
+  }
+  h_.PushKey(pc::key::kEsc);
+  OptionsMenu(s_);
+  const std::vector<std::string>& dumps = h_.Dumps();
+  ASSERT_EQ(dumps.size(), 3u);
+  EXPECT_NE(dumps[0].find("P - Default/Tome/Pulse     (Tone )"), std::string::npos);
+  EXPECT_NE(dumps[1].find("P - Default/Tome/Pulse     (Pulse)"), std::string::npos);
+  EXPECT_NE(dumps[2].find("P - Default/Tome/Pulse     (Def  )"), std::string::npos);
+  EXPECT_EQ(far.Received(), "ATT\rATP\r");
+  EXPECT_EQ(s_.modem.DialMethodOf(), kDialDefault);
 }
 
 TEST_F(MenusTest, CaptureLogDialogue) {

@@ -65,6 +65,24 @@ TEST_F(StatusWindowTest, MidTransferGolden) {
   EXPECT_EQ(PopupCount(), 0);
 }
 
+// The upload that the terminal check catches in its window, part-way, on a
+// line at 1200 baud with a CONNECT at 2400 (values that move on are left out
+// of the comparison there: bytes and blocks done and remaining, times, rates,
+// the bar).
+TEST_F(StatusWindowTest, MidUploadGolden) {
+  TransferStatusWindow window(s_.port, 2400, TransferDirection::kUpload);
+  FieldsTransfer t(s_.port);
+  t.SetLineSpeed(2400);
+  t.File("report.txt", 40000, 1024);
+  window.Show(t, true, false);
+  for (int i = 0; i < 5; ++i) t.Moved(1024);
+  window.Show(t, false, false);
+  EXPECT_EQ(shell_test::CheckGolden("status_window_upload",
+                                    shell_test::GoldenOf(h_.DumpText(), h_.DumpAttrs())),
+            "");
+  window.Show(t, false, true);
+}
+
 // Blocks are counted rounded up, in 32 bits, and not at all without a
 // block size; the bar stays inside its 40 cells; nothing runs over the frame.
 TEST_F(StatusWindowTest, BlockCountsBarAndFieldWidths) {

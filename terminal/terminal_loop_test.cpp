@@ -94,6 +94,28 @@ TEST_F(LoopTest, EchoOnlyWhatWasSent) {
 
 }
 
+// With the output held by the far side's XOFF and the output buffer full, a
+// typed character is neither sent nor echoed.
+TEST_F(LoopTest, NoEchoWhenTheOutputBufferIsFull) {
+  s_.options.echo = true;
+  s_.port.SetSoftwareFlow(true);
+  ASSERT_TRUE(pty_.Send("\x13"));
+  bool held = false;
+  for (int waited = 0; !held && waited < serial::testing::kPeerBoundMs; waited += 5) {
+    s_.port.CharReady();  // takes the XOFF in
+    held = s_.port.OutputHeld();
+    if (!held) usleep(5000);
+  }
+  ASSERT_TRUE(held);
+  while (s_.port.TransReady()) s_.port.PutChar('x');
+  const size_t queued = s_.port.OutCount();
+  h_.PushKeys("no");
+  PushExit();
+  RunTerminal(s_);
+  EXPECT_EQ(Shown(2).substr(0, 2), "  ");
+  EXPECT_EQ(s_.port.OutCount(), queued);
+}
+
 // The line's far side goes away: the loop goes on and Alt-X still leaves.
 TEST_F(LoopTest, ALineThatVanishesLeavesTheTerminalUsable) {
   pty_.CloseMaster();

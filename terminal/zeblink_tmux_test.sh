@@ -47,14 +47,20 @@ echo "from the peer" > "$work/peer/sub/evil.txt"
 echo "the practice's own" > "$work/local/PATIENTS.DAT"
 echo "the peer's version" > "$work/peer/PATIENTS.DAT"
 
+# The modem stand-in with the given options: its pty in $dev, its process
+# in $linesim_pid, its events in $work/NAME.err.
+start_linesim() {  # start_linesim NAME OPTION...
+  local name=$1
+  shift
+  "$bin/linesim" -v --modem --timeout 300 "$@" > "$work/$name.out" 2> "$work/$name.err" &
+  linesim_pid=$!
+  for _ in $(seq 50); do [ -s "$work/$name.out" ] && break; sleep 0.1; done
+  dev=$(head -1 "$work/$name.out")
+  [ -n "$dev" ] || { echo "FAIL: linesim gave no pty"; exit 1; }
+}
+
 # The far shell: a cooked tty (Enter ends a line), its prompt on the line.
-"$bin/linesim" -v --modem --timeout 300 \
-  --peer "cd $work/peer && stty sane && PS1='peer> ' exec /bin/sh -i 2>&1" \
-  > "$work/linesim.out" 2> "$work/linesim.err" &
-linesim_pid=$!
-for _ in $(seq 50); do [ -s "$work/linesim.out" ] && break; sleep 0.1; done
-dev=$(head -1 "$work/linesim.out")
-[ -n "$dev" ] || { echo "FAIL: linesim gave no pty"; exit 1; }
+start_linesim linesim --peer "cd $work/peer && stty sane && PS1='peer> ' exec /bin/sh -i 2>&1"
 
 tmux -L "$sock" new-session -d -x 80 -y 25 \
   "cd $work/local && ZEB_COM2=$dev $bin/zeblink; echo \"exit=\$?\"; stty -a | grep -q ' icanon' && echo mode=cooked; sleep 60" 
@@ -187,6 +193,62 @@ wait_for "Return to ZEB v 4.0 for SURE?"
 key y
 wait_for "exit=0"
 wait_for "mode=cooked" 5 || fail "the terminal was not given back in its normal mode"
+
+# The status window part-way through an upload, against the headless golden
+# screen in glyphs and colours. The line is held to 2400 bits/s, so the
+# upload lasts at least the 2:47 that the window estimates and is caught
+# while it runs; what moves on from one moment to the next (bytes and blocks
+# done and remaining, times, rates, the bar) is left out of the comparison
+# and checked for agreement instead, as are the errors, which depend on when
+# the first C of the receiver came. Esc then cancels the upload.
+tmux -L "$sock" kill-server 2>/dev/null
+kill "$linesim_pid" 2>/dev/null
+wait "$linesim_pid" 2>/dev/null
+mkdir "$work/slow"
+head -c 40000 /dev/urandom > "$work/local/report.txt"
+start_linesim linesim2 --baud 2400 --peer "cd $work/slow && exec rx -c report.txt"
+tmux -L "$sock" new-session -d -x 80 -y 25 \
+  "cd $work/local && ZEB_COM2=$dev $bin/zeblink; echo \"exit=\$?\"; sleep 60"
+wait_for "COM2 Open at 1200 N 8 1"
+key F3
+wait_for "Enter number to dial:"
+type_line 5551234
+# The terminal loop runs again (so keys are no longer read by the dial's
+# wait) once rx's first C shows in the terminal window.
+for _ in $(seq 600); do screen | sed -n 2p | grep -q '^C' && break; sleep 0.1; done
+key PPage
+wait_for "Pick the Upload Protocol"
+key 2
+wait_for "ENTER FILE TO UPLOAD:"
+type_line report.txt
+wait_for "Sending File" 60
+# Cells of the pane by column (the frame's glyphs are several bytes each).
+cells() { perl -CS -ne "print substr(\$_, $2 - 1, $3) if \$. == $1"; }
+for _ in $(seq 1200); do
+  blocks=$(screen | cells 7 60 8 | tr -d ' ')
+  [ -n "$blocks" ] && [ "$blocks" -ge 1 ] 2>/dev/null && break
+  sleep 0.1
+done
+tmux -L "$sock" capture-pane -p -e -N > "$work/status.pane"
+perl "$(dirname "$(readlink -f "$0")")/../tests/pane_golden.pl" \
+  "$goldens/status_window_upload.txt" 4 22 10 69 \
+  5:60:8 6:60:8 7:60:8 8:60:8 10:60:8 12:59:9 13:28:8 13:60:8 14:28:8 16:28:40 \
+  < "$work/status.pane" \
+  || { fail "the status window differs from the golden screen status_window_upload"
+       sed 's/\x1b\[[0-9;]*m//g; s/^/  | /' "$work/status.pane"; }
+plain=$(sed 's/\x1b\[[0-9;]*m//g' "$work/status.pane")
+sent=$(echo "$plain" | cells 5 60 8 | tr -d ' ')
+left=$(echo "$plain" | cells 6 60 8 | tr -d ' ')
+blocks=$(echo "$plain" | cells 7 60 8 | tr -d ' ')
+[ "$((sent + left))" -eq 40000 ] && [ "$blocks" -ge 1 ] && [ "$sent" -eq "$((blocks * 1024))" ] \
+  || fail "the status window's counts disagree: sent $sent, remaining $left, blocks $blocks"
+esc
+wait_for "UPLOAD FAILED:" 60
+key Enter
+key M-x
+wait_for "Return to ZEB v 4.0 for SURE?"
+key y
+wait_for "exit=0"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -226,7 +228,16 @@ TEST(ZmodemInterop, AnAbortedDownloadKeepsTheOldFile) {
     EXPECT_FALSE(z.Receive(""));
     EXPECT_EQ(z.status_code(), kill_peer ? kStatusTimeout : kStatusUserAbort) << z.StatusText();
     if (!kill_peer) {
+      // sz reads our cancel only between writes, so the line is drained
+      // meanwhile, as the terminal loop would after a transfer.
+      std::atomic<bool> ended = false;
+      std::thread drain([&] {
+        uint8_t c;
+        while (!ended) port.line().ReadByte(c, 50);
+      });
       EXPECT_NE(sz.Wait(kPeerBoundMs), 0);
+      ended = true;
+      drain.join();
     }
     EXPECT_EQ(ReadFileOrDie(rig.recv + "/big.bin"), old);
     EXPECT_EQ(Names(rig.recv), std::vector<std::string>{"big.bin"});
