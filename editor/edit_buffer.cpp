@@ -462,6 +462,44 @@ void EditBuffer::ScrollTextRows(int n) {
   pc::ShowMouse();
 }
 
+bool EditBuffer::RowsCanMove(int line) const {
+  // Highlights can change with the lines; a redraw already due draws all.
+  constexpr uint32_t kHighlights = kBlockShown | kMarkersShown | kMatchShown;
+  return !RedrawAll && !TestBufferOptions(kRedrawSuspended) && (EditOptions & kHighlights) == 0 &&
+         line >= TopLine && line < TopLine + Rows();
+}
+
+void EditBuffer::ShowLineSplit(int line) {
+  if (!RowsCanMove(line)) {
+    RedrawAll = true;
+    return;
+  }
+  const int row = area_.top + line - TopLine;
+  pc::HideMouse();
+  if (row < area_.bottom)
+    pc::TheScreen().ScrollDown(pc::Rect{row + 1, area_.left, area_.bottom, area_.right}, 1,
+                               ui::Pick(TextColours));
+  DrawEditorRow(LineText(line), line);
+  DrawEditorRow(LineText(line + 1), line + 1);
+  pc::ShowMouse();
+}
+
+void EditBuffer::ShowLineJoined(int line) {
+  if (!RowsCanMove(line)) {
+    RedrawAll = true;
+    return;
+  }
+  const int row = area_.top + line - TopLine;
+  const int last = TopLine + Rows() - 1;
+  pc::HideMouse();
+  if (row < area_.bottom)
+    pc::TheScreen().ScrollUp(pc::Rect{row + 1, area_.left, area_.bottom, area_.right}, 1,
+                             ui::Pick(TextColours));
+  DrawEditorRow(LineText(line), line);
+  DrawEditorRow(LineText(last), last);
+  pc::ShowMouse();
+}
+
 void EditBuffer::KeepColumnVisible() {
   VisibleColumns = area_.Cols();
   CursorCol = std::clamp(CursorCol, 1, MaxLineLength + 1);
@@ -480,10 +518,16 @@ void EditBuffer::KeepCursorVisible() {
   if (CurrentLine > TopLine + Rows() - 1) top = CurrentLine - (Rows() - 1);
   if (CurrentLine < TopLine) top = CurrentLine;
   // Only a change of the top line touches the block: keystrokes on a line
-  // that stays in view change LineCopy alone.
+  // that stays in view change LineCopy alone. A move of up to a window
+  // scrolls the rows on the screen; a longer one draws them all.
   if (top != TopLine) {
-    SetTopLine(top, false);
-    RedrawAll = true;
+    StoreCurrentLine(false);
+    if (!RedrawAll && std::abs(top - TopLine) <= Rows()) {
+      ScrollTextRows(top - TopLine);
+    } else {
+      SetTopLine(top, false);
+      RedrawAll = true;
+    }
   }
 }
 

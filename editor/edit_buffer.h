@@ -161,6 +161,12 @@ class EditBuffer {
   void KeepCursorVisible();
   void RefreshEditor();
   void RedrawWindowRows();
+  // After `line` was split in two, or the line below it joined to it: the
+  // rows below move one down, or up, on the screen, and only the rows whose
+  // text changed are drawn (all rows when a highlight is shown or a full
+  // redraw is due). The current row is drawn from LineCopy by RefreshEditor.
+  void ShowLineSplit(int line);
+  void ShowLineJoined(int line);
   void RedrawCurrentRow();
   virtual void EditorRedrawText();
   void UpdateScrollBars();
@@ -254,6 +260,7 @@ class EditBuffer {
   // the count follows the bytes, and the current line is made current again.
   void RecountAfterSeam();
   void DrawScrollBar();
+  bool RowsCanMove(int line) const;
 
   pc::Rect area_;
   uint8_t* block_ = nullptr;

@@ -90,7 +90,6 @@ void EditBuffer::EditNewLine(bool is_enter) {
     StoreCurrentLine(true);
     if (c > static_cast<int>(LineCopy.size())) c = static_cast<int>(LineCopy.size()) + 1;
     SplitLine(CurrentLine, c);
-    RedrawAll = true;
     if (!LastOpOk) return;
     if (add > 0) {
       const int start = LineStartOffset(CurrentLine + 1);
@@ -98,6 +97,7 @@ void EditBuffer::EditNewLine(bool is_enter) {
       std::fill_n(block_ + start - 1, add, ' ');
       MarksCharsShifted(CurrentLine + 1, 1, add);
     }
+    ShowLineSplit(CurrentLine);
   }
   if (!is_enter) {
     CursorCol = remembered;
@@ -150,8 +150,9 @@ void EditBuffer::WrapCurrentLine(bool break_long) {
   }
   CursorCol = (c >= w ? c - (w - 1) : 1) + indent;
   EntryColumn = CursorCol;
+  if (ColumnShift != 0) RedrawAll = true;
   ColumnShift = 0;
-  RedrawAll = true;
+  ShowLineSplit(CurrentLine - 1);
 }
 
 void EditBuffer::EditReformatParagraph() {
@@ -431,12 +432,17 @@ bool EditBuffer::ExecuteEditCommand(int cmd, uint8_t ch) {
         const int prev = LineLength(CurrentLine - 1);
         StoreCurrentLine(true);
         const int line = CurrentLine;
+        const int lines = LineCount;
         JoinWithPrevious(line);
         CurrentLine = line - 1;
         CursorCol = prev + 1;
         EditorEnterLine(CurrentLine, true);
         EntryColumn = CursorCol;
-        RedrawAll = true;
+        // A join that made a line end of a lone CR and LF moves no rows.
+        if (LineCount == lines - 1)
+          ShowLineJoined(CurrentLine);
+        else
+          RedrawAll = true;
       }
       return true;
     case kCmdDeleteChar:

@@ -171,6 +171,45 @@ TEST_F(NoteEditorTest, CtrlBreakIsOffWhileTheLoopRuns) {
   pc::SetBreakCheck(false);
 }
 
+// The screen after each command, drawn in part (rows moved, the changed
+// ones drawn), must be what drawing every row gives: random commands on a
+// small window, each compared with a full redraw.
+TEST_F(NoteEditorTest, PartialRedrawsShowWhatAFullRedrawShows) {
+  const int kCommands[] = {kCmdTypeChar,      kCmdTypeChar,    kCmdTypeChar,    kCmdEnter,
+                           kCmdBackspace,     kCmdDeleteChar,  kCmdUp,          kCmdDown,
+                           kCmdPageUp,        kCmdPageDown,    kCmdScrollUp,    kCmdScrollDown,
+                           kCmdLeft,          kCmdRight,       kCmdLineEnd,     kCmdLineStart,
+                           kCmdDeleteLine,    kCmdInsertLine,  kCmdTextStart,   kCmdTextEnd,
+                           kCmdBlockBegin,    kCmdBlockEnd,    kCmdToggleBlock, kCmdSetMarker0,
+                           kCmdToggleMarkers, kCmdToggleInsert};
+  auto area = [](int rows) {
+    std::string out;
+    for (int r = 1; r <= rows; ++r) {
+      out += pc::TheScreen().RowText(r).substr(0, 20);
+      for (uint8_t a : pc::TheScreen().RowAttrs(r)) out += static_cast<char>(a);
+      out += '\n';
+    }
+    return out;
+  };
+  for (int seed = 1; seed <= 30; ++seed) {
+    std::mt19937 rng(static_cast<uint32_t>(seed));
+    std::string text;
+    for (int l = 0, n = static_cast<int>(rng() % 14); l < n; ++l)
+      text += std::string(rng() % 25, "ab c"[rng() % 4]) + (l + 1 < n ? "\r\n" : "");
+    auto ed = Editor(text);
+    ed->RefreshEditor();
+    for (int i = 0; i < 150; ++i) {
+      const int cmd = kCommands[rng() % std::size(kCommands)];
+      ed->Execute(cmd, "xy z"[rng() % 4]);
+      ed->RefreshEditor();
+      const std::string partial = area(6);
+      ed->RedrawAll = true;
+      ed->RefreshEditor();
+      ASSERT_EQ(partial, area(6)) << "seed " << seed << " step " << i << " command " << cmd;
+    }
+  }
+}
+
 TEST_F(NoteEditorTest, ReadOnlyKeepsTheTextButMoves) {
   auto ed = Editor("one two\r\nthree");
   ed->EditOptions |= kReadOnly;

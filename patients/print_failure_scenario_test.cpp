@@ -90,6 +90,7 @@ TEST_F(PrintFailure, EachFailureIsToldAndTheListComesBack) {
       {"a device that cannot be opened", have_node ? Host("lp9") : Host("gone/lp9")},
       {"a command that is not there", "|zeb-no-such-print-command"},
       {"a command that exits at once, failing", "|false"},
+      {"a command that ends without reading the job", "|true"},
       {"a disk that fills while printing", Host("PRN.OUT"), true},
   };
   for (int16_t mode : {90, 89}) {

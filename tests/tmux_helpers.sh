@@ -44,3 +44,16 @@ first_sign_on() {
   wait_for "$1     Smith, Ann${2:+          $2}"
   esc
 }
+
+# From the main menu, Patients > Add New Patient in a practice without a
+# patient file: the file is created and the first entry page comes up.
+open_first_patient_add() {
+  esc
+  key p
+  key A
+  wait_for "Data file does not exist. Create new? (Y/N)"
+  key y
+  wait_for "No Patient Records Found For Provider"
+  key Space
+  wait_for "<PgDn> exits this page"
+}

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -22,7 +23,9 @@ namespace {
 
 constexpr uint8_t kReady = 0x90;
 constexpr uint8_t kIoError = 0x08;
-constexpr uint8_t kNotConnected = 0x4A;  // I/O error, time-out and ACK: no printer there
+constexpr uint8_t kNotConnected = 0x4A;
+// How often a write to a command whose pipe is full looks whether it ended.
+constexpr int kCommandPollMs = 50;  // I/O error, time-out and ACK: no printer there
 
 bool Executable(const std::string& name) {
   if (name.find('/') != std::string::npos) return ::access(name.c_str(), X_OK) == 0;
@@ -135,9 +138,9 @@ uint16_t Printer::Open() {
     (void)ignored;
     ::_exit(127);
   }
-  ::close(pipefd[0]);
   ::close(report[1]);
   if (pid < 0) {
+    ::close(pipefd[0]);
     ::close(pipefd[1]);
     ::close(report[0]);
     return DosErrorFromErrno(errno);
@@ -148,13 +151,48 @@ uint16_t Printer::Open() {
   while (got < 0 && errno == EINTR);
   ::close(report[0]);
   if (got == static_cast<ssize_t>(sizeof err)) {
+    ::close(pipefd[0]);
     ::close(pipefd[1]);
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     return DosErrorFromErrno(err);
   }
+  // The read end stays open here too, so that what the command leaves
+  // unread can be counted when it has ended; the writes therefore never
+  // block on a full pipe (see WriteToCommand).
+  ::fcntl(pipefd[1], F_SETFL, O_NONBLOCK);
+  reader_ = pipefd[0];
   fd_ = pipefd[1];
   child_ = pid;
+  child_ended_ = false;
+  return kDosOk;
+}
+
+bool Printer::CommandEnded() {
+  if (!child_ended_) {
+    pid_t got;
+    do got = ::waitpid(child_, &child_status_, WNOHANG);
+    while (got < 0 && errno == EINTR);
+    child_ended_ = got == child_;
+  }
+  return child_ended_;
+}
+
+uint16_t Printer::WriteToCommand(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return DosErrorFromErrno(errno);
+    // The pipe is full: wait until the command reads on, or has ended
+    // without reading the rest.
+    if (CommandEnded()) return kDosWriteFault;
+    pollfd ready{fd_, POLLOUT, 0};
+    ::poll(&ready, 1, kCommandPollMs);
+  }
   return kDosOk;
 }
 
@@ -162,6 +200,7 @@ uint16_t Printer::Write(std::string_view bytes) {
   if (fd_ < 0) {
     if (uint16_t e = Open(); e != kDosOk) return e;
   }
+  if (child_ > 0) return WriteToCommand(bytes);
   // A DOS write, with its fault hook; a short one means the disk is full.
   uint32_t put = 0;
   const auto count = static_cast<uint32_t>(bytes.size());
@@ -174,12 +213,19 @@ uint16_t Printer::Close() {
   uint16_t result = ::close(fd_) == 0 ? kDosOk : DosErrorFromErrno(errno);
   fd_ = -1;
   if (child_ > 0) {
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    if (!child_ended_) {
+      while (::waitpid(child_, &child_status_, 0) < 0 && errno == EINTR) {
+      }
     }
+    // A command that failed, or ended leaving part of the job unread (one
+    // that takes no input at all, say), has not printed it.
+    int unread = 0;
+    if (::ioctl(reader_, FIONREAD, &unread) != 0) unread = 0;
+    ::close(reader_);
+    reader_ = -1;
     child_ = -1;
-    if (result == kDosOk && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-      result = kDosGeneralFailure;
+    const bool succeeded = WIFEXITED(child_status_) && WEXITSTATUS(child_status_) == 0;
+    if (result == kDosOk && (!succeeded || unread > 0)) result = kDosGeneralFailure;
   }
   return result;
 }

@@ -39,7 +39,8 @@ class Printer {
   // DOS error numbers; 0 for success.
   uint16_t Write(std::string_view bytes);
   // Ends the job: closes the file, or closes the command's input and waits for
-  // it (a failing command gives an error).
+  // it. A command that fails, or ends without reading the whole job, gives
+  // an error.
   uint16_t Close();
   bool IsOpen() const { return fd_ >= 0; }
   // Sends the next job to `target`; ignored while a job is open.
@@ -52,8 +53,15 @@ class Printer {
   std::vector<std::string> CommandArgs() const;
 
   std::string target_;
+  // Whether the command's process has ended (its status in child_status_).
+  bool CommandEnded();
+  uint16_t WriteToCommand(std::string_view bytes);
+
   int fd_ = -1;
-  int child_ = -1;  // the command's process, while a job runs
+  int child_ = -1;   // the command's process, while a job runs
+  int reader_ = -1;  // the read end of its input pipe
+  bool child_ended_ = false;
+  int child_status_ = 0;
 };
 
 // LPT1, from ZEB_PRN, which is read again whenever no job is open: a change

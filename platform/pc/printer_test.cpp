@@ -58,6 +58,12 @@ TEST_F(PrinterTest, FailuresAreReportedNotFatal) {
   failing.Write("x");  // may already meet the ended command
   EXPECT_EQ(failing.Close(), kDosGeneralFailure);
 
+  // A command that ends without reading the job has not printed it, however
+  // small the job and whenever it ends.
+  Printer deaf("|true");
+  EXPECT_EQ(deaf.Write("x"), 0);
+  EXPECT_EQ(deaf.Close(), kDosGeneralFailure);
+
   Printer gone("|true");  // stops reading at once
   std::string big(1 << 20, 'x');
   EXPECT_NE(gone.Write(big), 0);

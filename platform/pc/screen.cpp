@@ -67,7 +67,7 @@ void Screen::ScrollUp(const Rect& area, int lines, uint8_t attr) {
   if (r.Rows() <= 0 || r.Cols() <= 0 || lines <= 0) return;
   lines = std::min(lines, r.Rows());
   for (int row = r.top; row <= r.bottom - lines; ++row)
-    for (int col = r.left; col <= r.right; ++col) At(row, col) = At(row + lines, col);
+    std::copy_n(&At(row + lines, r.left), r.Cols(), &At(row, r.left));
   Fill(Rect{r.bottom - lines + 1, r.left, r.bottom, r.right}, Cell{' ', attr});
 }
 
@@ -76,7 +76,7 @@ void Screen::ScrollDown(const Rect& area, int lines, uint8_t attr) {
   if (r.Rows() <= 0 || r.Cols() <= 0 || lines <= 0) return;
   lines = std::min(lines, r.Rows());
   for (int row = r.bottom; row >= r.top + lines; --row)
-    for (int col = r.left; col <= r.right; ++col) At(row, col) = At(row - lines, col);
+    std::copy_n(&At(row - lines, r.left), r.Cols(), &At(row, r.left));
   Fill(Rect{r.top, r.left, r.top + lines - 1, r.right}, Cell{' ', attr});
 }
 

@@ -88,14 +88,7 @@ wait_for "Design Billing"
 wait_for "Accounting Communications  Notes  Patients PRinting"  # the pointer sits on "Utils"
 
 # Patients > Add New Patient, with a value in every field of the eight pages.
-esc
-key p
-key A
-wait_for "Data file does not exist. Create new? (Y/N)"
-key y
-wait_for "No Patient Records Found For Provider"
-key Space
-wait_for "<PgDn> exits this page"
+open_first_patient_add
 fields=(17 12 15 12 14 14 13 12)
 for page in 1 2 3 4 5 6 7 8; do
   for ((f = 1; f <= fields[page - 1]; f++)); do

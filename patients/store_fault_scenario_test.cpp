@@ -1,0 +1,207 @@
+// A change of a patient and of a therapist with a DOS failure at each call of
+// the store in turn, a full disk included: afterwards the stored record is
+// the old one or the new one, whole, the keys agree with it once the next
+// run has done what it does first, and a store that did not happen said so.
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "keyfile/status.h"
+#include "patients/patient_file.h"
+#include "patients/patient_list_position.h"
+#include "patients/practice_state.h"
+#include "patients/store_fixture.h"
+#include "patients/therapist_file.h"
+#include "platform/pc/dos_fault.h"
+#include "platform/pc/screen.h"
+#include "tools/kfutil/key_layout.h"
+#include "tools/kfutil/kfcheck.h"
+
+namespace patients {
+namespace {
+
+namespace key = pc::key;
+
+std::vector<uint8_t> FileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A change dialogue run on record 1 of a practice file.
+struct Change {
+  std::string name;  // the file's base name
+  PracticeFile* file;
+  std::function<void()> make;  // the file made afresh, closed
+  std::function<void()> load;  // record 1 as the list would leave it
+  std::function<void()> edit;  // the keys of the edits, up to the store question
+  std::function<bool()> run;   // the dialogue; true when it stored
+};
+
+class StoreFaults : public StoreScenario {
+ protected:
+  // The file of `c` made afresh with its one record.
+  void Fresh(const Change& c) {
+    for (const char* ext : {".DAT", ".IX", ".SAV", ".MSG"})
+      std::filesystem::remove(dir_ / (c.name + ext));
+    c.make();
+  }
+
+  // The change run once with `fault` armed at call `call` of the store (none
+  // when kNone); whether the fault fired. `stored` receives what the
+  // dialogue said.
+  bool RunChange(const Change& c, pc::DosFault fault, uint64_t call, bool& stored) {
+    Fresh(c);
+    keyfile::InitKeyedFiles(false);
+    keyfile::ReserveBufferPages(5000);
+    EXPECT_TRUE(c.file->Open()) << keyfile::IsamError;
+    c.load();
+    machine_.bottom.clear();
+    c.edit();
+    bool armed = false;
+    machine_.on_wait = [&] {
+      if (machine_.PendingSteps() != 0) return;
+      const std::string row = pc::TheScreen().RowText(25);
+      // Each answer after a wait: a question drops the keys typed ahead.
+      const auto answer = [&](const char* k) {
+        machine_.PushWait(0);
+        machine_.PushKeys(k);
+      };
+      if (row.starts_with("Store Changed data?") && !armed) {
+        if (fault != pc::DosFault::kNone) pc::ArmDosFault(call, fault);
+        armed = true;
+        answer("y");
+      } else if (row.find("Press any key") != std::string::npos) {
+        answer(" ");
+      }
+    };
+    stored = c.run();
+    const bool fired = pc::DosFaultFired();
+    pc::ResetDosCallCount();
+    machine_.on_wait = nullptr;
+    keyfile::CloseAllKeyedFiles();
+    c.file->Block() = nullptr;
+    keyfile::ReleaseBufferPages();
+    return fired;
+  }
+
+  // Record 1 as the data file holds it after what the next run does first,
+  // with the checker's problems with the files. A file the store left marked
+  // unclean (as a change that fails once it has begun to write does) is
+  // rebuilt, as its next open offers; one left clean is checked as it stands.
+  std::vector<uint8_t> StoredRecord(const Change& c, std::vector<std::string>& problems) {
+    problems.clear();
+    if (const std::vector<uint8_t> data = FileBytes(c.name + ".DAT");
+        data.size() > 20 && data[20] == 1) {
+      keyfile::InitKeyedFiles(false);
+      keyfile::ReserveBufferPages(5000);
+      const bool rebuilt = c.file->Rebuild();
+      keyfile::ReleaseBufferPages();
+      if (!rebuilt) problems.push_back("the rebuild failed: " + std::to_string(keyfile::IsamError));
+    }
+    const kfcheck::MemorySource data(FileBytes(c.name + ".DAT"));
+    const kfcheck::MemorySource index(FileBytes(c.name + ".IX"));
+    const kfcheck::KeyedFiles files{&data, &index, nullptr};
+    kfcheck::FileInfo info;
+    if (!kfcheck::ReadInfo(files, info, problems)) return {};
+    const kfcheck::KeyLayout* layout = kfcheck::LayoutOfFile(info);
+    if (layout == nullptr) {
+      problems.push_back("no record layout fits the file");
+      return {};
+    }
+    for (const std::string& problem : kfcheck::Verify(files, {.layout = layout})) {
+      problems.push_back(problem);
+    }
+    // Record n stands at n times the record length.
+    std::vector<uint8_t> record(info.record_length);
+    if (!data.ReadAt(info.record_length, record)) return {};
+    return record;
+  }
+
+  std::vector<Change> Changes() {
+    return {
+        {"PATIENTS", &PatientFile, [this] { MakePatients({Patient("Smith", "Ann")}); },
+         [] {
+           PatientRecordBytes bytes{};
+           keyfile::ReadRecord(PatientFile.Block(), 1, bytes);
+           ReadPatientRecord(bytes, CurrentPatient);
+           PatientListRef = 1;
+         },
+         // A new first name (key 1) on page 1 and an address on page 7, so
+         // that the record changes in both its halves.
+         [this] {
+           Key(key::kF9);
+           Keys("Al\r");
+           Key(key::kPgDn, 6);
+           Key(key::kF9);
+           Keys("9 Oak\r");
+           Key(key::kPgDn, 2);
+         },
+         ModifyPatient},
+        {"PROVIDER", &TherapistFile, [this] { MakeProviders({Provider("Smith", "Ann", "3 ")}); },
+         [] {
+           std::array<uint8_t, kRecordSize<ProviderRecord>> bytes{};
+           keyfile::ReadRecord(TherapistFile.Block(), 1, bytes);
+           ReadRecordBytes<ProviderRecord>(bytes, TherapistEditBuffer);
+           TherapistListRef = 1;
+         },
+         // A new first name (key 1) and, up from the first stop to the last,
+         // the third macro's charges.
+         [this] {
+           Key(key::kF9);
+           Keys("Al");
+           Key(key::kUp);
+           Key(key::kF9);
+           Keys("12.50");
+           Key(key::kEsc);
+         },
+         ModifyTherapist},
+    };
+  }
+};
+
+TEST_F(StoreFaults, AFailedChangeLeavesTheOldRecordWholeWithItsKeys) {
+  for (const Change& c : Changes()) {
+    bool stored = false;
+    RunChange(c, pc::DosFault::kNone, 0, stored);
+    ASSERT_TRUE(stored) << c.name << Bottoms();
+    std::vector<std::string> problems;
+    const std::vector<uint8_t> changed = StoredRecord(c, problems);
+    ASSERT_TRUE(problems.empty()) << c.name << ": " << problems.front();
+    Fresh(c);
+    const std::vector<uint8_t> old = StoredRecord(c, problems);
+    // A write cut in half leaves neither record: they differ in both halves.
+    ASSERT_EQ(old.size(), changed.size()) << c.name;
+    const auto half = static_cast<std::ptrdiff_t>(old.size() / 2);
+    ASSERT_FALSE(std::equal(old.begin(), old.begin() + half, changed.begin())) << c.name;
+    ASSERT_FALSE(std::equal(old.begin() + half, old.end(), changed.begin() + half)) << c.name;
+
+    int failed_runs = 0;
+    for (const pc::DosFault fault : {pc::DosFault::kShortWrite, pc::DosFault::kIoError}) {
+      for (uint64_t call = 1;; ++call) {
+        const std::string context = c.name + ": fault " + std::to_string(static_cast<int>(fault)) +
+                                    " at call " + std::to_string(call);
+        const bool fired = RunChange(c, fault, call, stored);
+        const std::vector<uint8_t> record = StoredRecord(c, problems);
+        EXPECT_TRUE(problems.empty()) << context << ": " << problems.front();
+        if (stored) {
+          EXPECT_EQ(record, changed) << context;
+        } else {
+          ++failed_runs;
+          EXPECT_EQ(record, old) << context;
+          EXPECT_TRUE(Showed(" IsamError : ") || Showed("Record could not be read from disk."))
+              << context << "\n"
+              << Bottoms();
+        }
+        if (!fired) break;
+      }
+    }
+    EXPECT_GT(failed_runs, 0) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace patients
