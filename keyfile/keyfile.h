@@ -101,8 +101,9 @@ void EraseKeyedFile(std::string_view name);
 //
 // Writes a new record: its number, given back in ref, is the last one
 // removed, or else the one after the highest given out. A failure leaves ref
-// as it was; a new number whose write fails (a full disk: 10075) is given
-// back. In save mode a failure is undone whole and reported as 10001.
+// as it was; a number whose write fails (a full disk: 10075) is given back,
+// a removed one to the head of the free chain. In save mode a failure is
+// undone whole and reported as 10001.
 void InsertRecord(FileBlock* block, RecordRef& ref, std::span<const uint8_t> buffer);
 // Reads record ref (record 0: the header record); 10070 past the end of the
 // file. The two are the same operation.

@@ -1,7 +1,8 @@
-// A change of a patient and of a therapist with a DOS failure at each call of
-// the store in turn, a full disk included: afterwards the stored record is
-// the old one or the new one, whole, the keys agree with it once the next
-// run has done what it does first, and a store that did not happen said so.
+// A change of a patient and of a therapist, and an add, with a DOS failure at
+// each call of the store in turn, a full disk included: afterwards the stored
+// record is the old one or the new one, whole, the keys agree with it once
+// the next run has done what it does first, and a store that did not happen
+// said so.
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -61,8 +62,55 @@ class StoreFaults : public StoreScenario {
     c.load();
     machine_.bottom.clear();
     c.edit();
-    bool armed = false;
-    machine_.on_wait = [&] {
+    ArmAtStoreQuestion("Store Changed data?", fault, call);
+    stored = c.run();
+    return EndRun(*c.file);
+  }
+
+  // What the next run does first with the file `name` of `file`: one the
+  // store left marked unclean (as a change that fails once it has begun to
+  // write does) is rebuilt, as its next open offers. Then the checker's
+  // problems with the files, and in `record` record 1.
+  std::vector<std::string> SettleAndCheck(const std::string& name, PracticeFile& file,
+                                          std::vector<uint8_t>& record) {
+    std::vector<std::string> problems;
+    if (const std::vector<uint8_t> data = FileBytes(name + ".DAT");
+        data.size() > 20 && data[20] == 1) {
+      keyfile::InitKeyedFiles(false);
+      keyfile::ReserveBufferPages(5000);
+      const bool rebuilt = file.Rebuild();
+      keyfile::ReleaseBufferPages();
+      if (!rebuilt) problems.push_back("the rebuild failed: " + std::to_string(keyfile::IsamError));
+    }
+    const kfcheck::MemorySource data(FileBytes(name + ".DAT"));
+    const kfcheck::MemorySource index(FileBytes(name + ".IX"));
+    const kfcheck::KeyedFiles files{&data, &index, nullptr};
+    kfcheck::FileInfo info;
+    if (!kfcheck::ReadInfo(files, info, problems)) return problems;
+    const kfcheck::KeyLayout* layout = kfcheck::LayoutOfFile(info);
+    if (layout == nullptr) {
+      problems.push_back("no record layout fits the file");
+      return problems;
+    }
+    for (const std::string& problem : kfcheck::Verify(files, {.layout = layout})) {
+      problems.push_back(problem);
+    }
+    // Record n stands at n times the record length.
+    record.assign(info.record_length, 0);
+    if (!data.ReadAt(info.record_length, record)) record.clear();
+    return problems;
+  }
+
+  std::vector<uint8_t> StoredRecord(const Change& c, std::vector<std::string>& problems) {
+    std::vector<uint8_t> record;
+    problems = SettleAndCheck(c.name, *c.file, record);
+    return record;
+  }
+
+  // Answers "Store ...?" with Y, with `fault` armed at call `call` from
+  // there, and every key wait after it with a blank.
+  void ArmAtStoreQuestion(std::string_view question, pc::DosFault fault, uint64_t call) {
+    machine_.on_wait = [this, question, fault, call, armed = false]() mutable {
       if (machine_.PendingSteps() != 0) return;
       const std::string row = pc::TheScreen().RowText(25);
       // Each answer after a wait: a question drops the keys typed ahead.
@@ -70,55 +118,25 @@ class StoreFaults : public StoreScenario {
         machine_.PushWait(0);
         machine_.PushKeys(k);
       };
-      if (row.starts_with("Store Changed data?") && !armed) {
+      if (row.starts_with(question) && !armed) {
         if (fault != pc::DosFault::kNone) pc::ArmDosFault(call, fault);
         armed = true;
         answer("y");
-      } else if (row.find("Press any key") != std::string::npos) {
+      } else if (row.find("Press any") != std::string::npos) {  // the row may cut it short
         answer(" ");
       }
     };
-    stored = c.run();
+  }
+
+  // Whether the fault fired; the files closed and the fault disarmed.
+  bool EndRun(PracticeFile& file) {
     const bool fired = pc::DosFaultFired();
     pc::ResetDosCallCount();
     machine_.on_wait = nullptr;
     keyfile::CloseAllKeyedFiles();
-    c.file->Block() = nullptr;
+    file.Block() = nullptr;
     keyfile::ReleaseBufferPages();
     return fired;
-  }
-
-  // Record 1 as the data file holds it after what the next run does first,
-  // with the checker's problems with the files. A file the store left marked
-  // unclean (as a change that fails once it has begun to write does) is
-  // rebuilt, as its next open offers; one left clean is checked as it stands.
-  std::vector<uint8_t> StoredRecord(const Change& c, std::vector<std::string>& problems) {
-    problems.clear();
-    if (const std::vector<uint8_t> data = FileBytes(c.name + ".DAT");
-        data.size() > 20 && data[20] == 1) {
-      keyfile::InitKeyedFiles(false);
-      keyfile::ReserveBufferPages(5000);
-      const bool rebuilt = c.file->Rebuild();
-      keyfile::ReleaseBufferPages();
-      if (!rebuilt) problems.push_back("the rebuild failed: " + std::to_string(keyfile::IsamError));
-    }
-    const kfcheck::MemorySource data(FileBytes(c.name + ".DAT"));
-    const kfcheck::MemorySource index(FileBytes(c.name + ".IX"));
-    const kfcheck::KeyedFiles files{&data, &index, nullptr};
-    kfcheck::FileInfo info;
-    if (!kfcheck::ReadInfo(files, info, problems)) return {};
-    const kfcheck::KeyLayout* layout = kfcheck::LayoutOfFile(info);
-    if (layout == nullptr) {
-      problems.push_back("no record layout fits the file");
-      return {};
-    }
-    for (const std::string& problem : kfcheck::Verify(files, {.layout = layout})) {
-      problems.push_back(problem);
-    }
-    // Record n stands at n times the record length.
-    std::vector<uint8_t> record(info.record_length);
-    if (!data.ReadAt(info.record_length, record)) return {};
-    return record;
   }
 
   std::vector<Change> Changes() {
@@ -201,6 +219,53 @@ TEST_F(StoreFaults, AFailedChangeLeavesTheOldRecordWholeWithItsKeys) {
     }
     EXPECT_GT(failed_runs, 0) << c.name;
   }
+}
+
+// An add that takes the slot of a deleted patient, with a DOS failure at each
+// call of its store in turn: a write cut short there must not leave half a
+// record where the next rebuild would take it for a live one.
+TEST_F(StoreFaults, AFailedAddLeavesNoRecordInTheSlotItTook) {
+  const PatientRecord jones = Patient("Jones", "Bob");
+  int failed_runs = 0;
+  for (const pc::DosFault fault : {pc::DosFault::kShortWrite, pc::DosFault::kIoError}) {
+    for (uint64_t call = 1;; ++call) {
+      const std::string context =
+          "fault " + std::to_string(static_cast<int>(fault)) + " at call " + std::to_string(call);
+      for (const char* name : {"PATIENTS.DAT", "PATIENTS.IX", "PATIENTS.SAV", "PTRECNO"})
+        std::filesystem::remove(dir_ / name);
+      MakePatients({Patient("Smith", "Ann"), jones});
+      keyfile::InitKeyedFiles(false);
+      keyfile::ReserveBufferPages(5000);
+      ASSERT_TRUE(PatientFile.Open());
+      ASSERT_TRUE(PatientFile.RemoveWhole(PatientKeys(jones), 2));
+      machine_.bottom.clear();
+      Keys("Al\rBrown\r");
+      Key(key::kPgDn, 8);
+      ArmAtStoreQuestion("Store New Record?", fault, call);
+      const bool stored = AddPatient();
+      const bool fired = EndRun(PatientFile);
+
+      std::vector<uint8_t> record;
+      const std::vector<std::string> problems = SettleAndCheck("PATIENTS", PatientFile, record);
+      EXPECT_TRUE(problems.empty()) << context << ": " << problems.front();
+      std::vector<std::string> names;
+      for (const PatientRecord& r : StoredPatients()) {
+        names.push_back(std::string(r.FirstName.View()) + " " + std::string(r.LastName.View()));
+      }
+      const std::vector<std::string> want = stored
+                                                ? std::vector<std::string>{"Al Brown", "Ann Smith"}
+                                                : std::vector<std::string>{"Ann Smith"};
+      EXPECT_EQ(names, want) << context;
+      if (!stored) {
+        ++failed_runs;
+        EXPECT_TRUE(Showed(" IsamError : ") || Showed(" The patient number file PTRECNO"))
+            << context << "\n"
+            << Bottoms();
+      }
+      if (!fired) break;
+    }
+  }
+  EXPECT_GT(failed_runs, 0);
 }
 
 }  // namespace
