@@ -161,17 +161,28 @@ void InsertRecord(FileBlock* block, RecordRef& ref, std::span<const uint8_t> buf
   int32_t n = 0;
   if (AllocateRecordOrPage(b, n, 0)) {
     const bool appended = !d0.taken_from_chain;
-    bool ok = true;
+    bool journaled = true;
     if (b.save_mode) {
       const int32_t link = appended ? kNoChainLink : d0.first_free;
-      ok = JournalHeaderImage(b, 0, image, link) && CommitJournal(b);
+      journaled = JournalHeaderImage(b, 0, image, link) && CommitJournal(b);
     }
-    ok = ok && WriteFileAt(b.data_file, SlotPosition(b, 0, n), d0.size, buffer.data());
+    bool ok = journaled && WriteFileAt(b.data_file, SlotPosition(b, 0, n), d0.size, buffer.data());
     if (!ok && appended) {
       // The number is given back, and with it the only change: bytes the
       // write left past the last record belong to no record.
       --d0.count;
       b.op_changed = false;
+    } else if (!ok && journaled) {
+      // A write cut short may have put the record's first bytes, a live
+      // status among them, over the slot's chain link, and a rebuild would
+      // take that half record for a live one: the link goes back, and with
+      // it the slot to the head of the chain.
+      const KeptIsamStatus kept;
+      if (WriteChainLink(b, n, 0, d0.first_free)) {
+        d0.first_free = n;
+        ++d0.free_count;
+        b.op_changed = false;
+      }
     }
     if (ok && b.save_mode) ok = WriteDataHeaderIfChanged(b);
     if (ok) ref = n;
@@ -219,7 +230,14 @@ void RemoveRecord(FileBlock* block, RecordRef ref) {
     PutI32(image + kRemovedRecordOffset, ref);
     ok = JournalHeaderImage(b, 0, image, kNoChainLink) && CommitJournal(b);
   }
-  ok = ok && FreeRecordOrPage(b, ref, 0);
+  if (ok && !FreeRecordOrPage(b, ref, 0)) {
+    // A link write cut short leaves a status that is neither the live
+    // record's nor a link, and a rebuild would drop the record: the live
+    // status goes back.
+    ok = false;
+    const KeptIsamStatus kept;
+    if (WriteFileAt(b.data_file, SlotPosition(b, 0, ref), 4, status)) b.op_changed = false;
+  }
   if (ok && b.save_mode) WriteDataHeaderIfChanged(b);
   if (b.save_mode) {
     EndSaveModeOp(b, 0, before, kErrUndoneRemoveRecord);

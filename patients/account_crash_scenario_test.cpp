@@ -148,7 +148,8 @@ class AccountCrash : public StoreScenario {
   Run Restart() {
     return InChild([&] {
       MenuAction = 95;
-      // After a rebuild the list takes a second Enter to select.
+      // A rebuild's progress display reads the keys typed while it runs (Esc
+      // would stop it), so the keys after the answers outlast one.
       Answer('y');
       Answer('y');
       Key(key::kEnter);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "patients/account_aging.h"
+#include "patients/account_bytes_decoder.h"
 #include "patients/account_posting.h"
 #include "patients/day_number.h"
 #include "patients/layout.h"
@@ -34,26 +35,9 @@ namespace patients::model {
 
 // --- the bytes, decoded by the layout of the format -------------------------
 
-inline int32_t Le32(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                              uint32_t{p[3]} << 24);
-}
-
-inline std::string Counted(const uint8_t* p, int capacity) {
-  return std::string(reinterpret_cast<const char*>(p + 1), std::min<int>(p[0], capacity));
-}
-
-// A 6-byte real in cents, half away from zero: (1 + f / 2^39) 2^(e - 129) is
-// exact in a long double, and so is its product with 100.
-inline Cents RealCents(const uint8_t* p) {
-  if (p[0] == 0) return 0;
-  uint64_t fraction = uint64_t{p[5] & 0x7Fu} << 32;
-  for (int i = 4; i >= 1; --i) fraction |= uint64_t{p[i]} << (8 * (i - 1));
-  const long double value =
-      std::ldexp(1.0L + std::ldexp(static_cast<long double>(fraction), -39), p[0] - 129);
-  const Cents cents = std::llroundl(value * 100);
-  return (p[5] & 0x80) ? -cents : cents;
-}
+using bytes_decoder::Counted;
+using bytes_decoder::Le32;
+using bytes_decoder::RealCents;
 
 // Dues as 30+, 60+, 90+ and 120+, in a form the test's messages print.
 using Dues = std::array<Cents, 4>;

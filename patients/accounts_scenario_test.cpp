@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "patients/account_bytes_decoder.h"
 #include "patients/account_form_entries.h"
 #include "patients/account_posting.h"
 #include "patients/archive_intent.h"
@@ -35,26 +36,9 @@ constexpr size_t kRecordLength = 2247;
 
 // --- the decoder -----------------------------------------------------------
 
-int32_t Le32(const uint8_t* p) {
-  return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-std::string Counted(const uint8_t* p, int capacity) {
-  return std::string(reinterpret_cast<const char*>(p + 1), std::min<int>(p[0], capacity));
-}
-
-// A 6-byte real in cents: exponent byte with bias 129 (0 is zero), 39
-// fraction bits in bytes 1..5 (low byte first), the sign in bit 7 of byte 5.
-int64_t RealCents(const uint8_t* p) {
-  if (p[0] == 0) return 0;
-  uint64_t f = 0;
-  for (int i = 5; i >= 1; --i) f = f << 8 | p[i];
-  const bool negative = (f >> 39) & 1;
-  const uint64_t significand = (f & ((uint64_t{1} << 39) - 1)) | uint64_t{1} << 39;
-  const double value = std::ldexp(static_cast<double>(significand), p[0] - 129 - 39);
-  const int64_t cents = std::llround(value * 100);
-  return negative ? -cents : cents;
-}
+using bytes_decoder::Counted;
+using bytes_decoder::Le32;
+using bytes_decoder::RealCents;
 
 // One transaction as "patient day type paid-by prov check cents", the day
 // counted from `today` ("T-14").

@@ -63,9 +63,12 @@ bool PracticeFile::Retry(const std::function<void()>& operation, bool report) {
   return false;
 }
 
-void PracticeFile::Undo(const std::function<void()>& operation) {
+void PracticeFile::Undo(std::initializer_list<std::function<void()>> steps) {
   const keyfile::KeptIsamStatus kept;
-  operation();
+  for (const std::function<void()>& step : steps) {
+    step();
+    if (!IsamSuccess) undo_failed = true;
+  }
 }
 
 bool PracticeFile::Create() {
@@ -147,9 +150,10 @@ bool PracticeFile::RemoveKey(const KeyString& value, RecordRef ref, int16_t key)
 
 bool PracticeFile::ReplaceKey(const KeyString& old_value, const KeyString& new_value,
                               RecordRef ref, int16_t key) {
+  undo_failed = false;
   if (!RemoveKey(old_value, ref, key)) return false;
   if (InsertKey(new_value, ref, key)) return true;
-  Undo([&] { keyfile::InsertKey(block_, key, ref, old_value); });
+  Undo({[&] { keyfile::InsertKey(block_, key, ref, old_value); }});
   return false;
 }
 
@@ -166,16 +170,15 @@ bool PracticeFile::HasKey(int16_t key, RecordRef ref, const KeyString& value) {
 
 bool PracticeFile::StoreNew(std::span<const uint8_t> record, const RecordKeys& keys,
                             RecordRef& ref) {
+  undo_failed = false;
   if (!InsertRecord(record, ref)) return false;
+  const auto remove_record = [&] { keyfile::RemoveRecord(block_, ref); };
   if (!InsertKey(keys[0], ref, 1)) {
-    Undo([&] { keyfile::RemoveRecord(block_, ref); });
+    Undo({remove_record});
     return false;
   }
   if (!InsertKey(keys[1], ref, 2)) {
-    Undo([&] {
-      keyfile::RemoveKey(block_, 1, ref, keys[0]);
-      keyfile::RemoveRecord(block_, ref);
-    });
+    Undo({[&] { keyfile::RemoveKey(block_, 1, ref, keys[0]); }, remove_record});
     return false;
   }
   return true;
@@ -184,39 +187,41 @@ bool PracticeFile::StoreNew(std::span<const uint8_t> record, const RecordKeys& k
 bool PracticeFile::StoreChange(std::span<const uint8_t> old_record,
                                std::span<const uint8_t> new_record, const RecordKeys& old_keys,
                                const RecordKeys& new_keys, RecordRef ref) {
-  if (!WriteRecord(new_record, ref)) return false;
+  undo_failed = false;
+  const auto write_back = [&] { keyfile::WriteRecord(block_, ref, old_record); };
+  if (!WriteRecord(new_record, ref)) {
+    Undo({write_back});
+    return false;
+  }
   const bool name_changed = !(old_keys[0] == new_keys[0]);
   if (name_changed) {
     if (!ReplaceKey(old_keys[0], new_keys[0], ref, 1)) {
-      Undo([&] { keyfile::WriteRecord(block_, ref, old_record); });
+      Undo({write_back});
       return false;
     }
     FindKey(new_keys[0]);
   }
   if (!(old_keys[1] == new_keys[1]) && !ReplaceKey(old_keys[1], new_keys[1], ref, 2)) {
-    Undo([&] {
-      if (name_changed) {
-        keyfile::RemoveKey(block_, 1, ref, new_keys[0]);
-        keyfile::InsertKey(block_, 1, ref, old_keys[0]);
-      }
-      keyfile::WriteRecord(block_, ref, old_record);
-    });
+    if (name_changed) {
+      Undo({[&] { keyfile::RemoveKey(block_, 1, ref, new_keys[0]); },
+            [&] { keyfile::InsertKey(block_, 1, ref, old_keys[0]); }});
+    }
+    Undo({write_back});
     return false;
   }
   return true;
 }
 
 bool PracticeFile::RemoveWhole(const RecordKeys& keys, RecordRef ref) {
+  undo_failed = false;
   if (!RemoveKey(keys[0], ref, 1)) return false;
+  const auto insert_name = [&] { keyfile::InsertKey(block_, 1, ref, keys[0]); };
   if (!RemoveKey(keys[1], ref, 2)) {
-    Undo([&] { keyfile::InsertKey(block_, 1, ref, keys[0]); });
+    Undo({insert_name});
     return false;
   }
   if (!RemoveRecord(ref)) {
-    Undo([&] {
-      keyfile::InsertKey(block_, 1, ref, keys[0]);
-      keyfile::InsertKey(block_, 2, ref, keys[1]);
-    });
+    Undo({insert_name, [&] { keyfile::InsertKey(block_, 2, ref, keys[1]); }});
     return false;
   }
   return true;

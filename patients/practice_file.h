@@ -11,14 +11,17 @@
 // Whole stores: a record is stored with its two keys or not at all, and a
 // change or a removal that fails half-way undoes the steps it finished, so
 // that no record is ever left in the data file without its keys (a rebuild
-// would otherwise meet it twice and take one copy out as a duplicate). Only
-// when an undo fails too does a record stay half-stored; the next rebuild
-// then indexes it.
+// would otherwise meet it twice and take one copy out as a duplicate). A
+// record write that fails puts the old record back, since a write cut short
+// (a full disk) may have put part of the new one on the disk. Only when an
+// undo fails too does a record stay half-stored (undo_failed); the next
+// rebuild then indexes it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,6 +78,9 @@ class PracticeFile {
   // True when the last wrapped operation ended because the user gave up at
   // the lock question (so its failure was not reported).
   bool gave_up = false;
+  // True when a step of the undo of the last failed whole store (or key
+  // replacement) failed too, so that the file may not stand as before it.
+  bool undo_failed = false;
 
   // Runs `operation` in the retry-on-lock loop; true when it succeeded.
   // With `report`, a failure other than a lock shows ShowIsamError.
@@ -114,7 +120,8 @@ class PracticeFile {
   // The record with both keys; on a failure the steps done are undone.
   bool StoreNew(std::span<const uint8_t> record, const RecordKeys& keys, keyfile::RecordRef& ref);
   // The record `ref` rewritten from `old_record` to `new_record`, each key
-  // whose value changed replaced; on a failure the steps done are undone.
+  // whose value changed replaced; on a failure the steps done are undone and
+  // `old_record` is written back.
   bool StoreChange(std::span<const uint8_t> old_record, std::span<const uint8_t> new_record,
                    const RecordKeys& old_keys, const RecordKeys& new_keys,
                    keyfile::RecordRef ref);
@@ -122,9 +129,10 @@ class PracticeFile {
   bool RemoveWhole(const RecordKeys& keys, keyfile::RecordRef ref);
 
  private:
-  // Undo steps run quietly: their own outcome must not replace the status
-  // of the failure being reported.
-  void Undo(const std::function<void()>& operation);
+  // Undo steps run quietly, each whatever the one before did: their own
+  // outcome must not replace the status of the failure being reported. A
+  // step that fails sets undo_failed.
+  void Undo(std::initializer_list<std::function<void()>> steps);
 
   PracticeFileSpec spec_;
   keyfile::FileBlock* block_ = nullptr;

@@ -27,13 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "patients/account_form_entries.h"
 #include "patients/form_fixtures.h"
-#include "patients/hcfa1500.h"
 #include "patients/office_forms.h"
 #include "patients/patient_database.h"
 #include "patients/practice_state.h"
-#include "patients/statement.h"
 #include "patients/store_fixture.h"
 
 namespace patients {
@@ -223,9 +220,6 @@ class SpoolerPrint : public StoreScenario {
     ASSERT_EQ(*start_error_, "");
     setenv("ZEB_PRN", (std::string("|lp -d ") + Spooler::kQueue + " -o raw").c_str(), 1);
     ActiveProvider = form_fixtures::OfficeProvider();
-    AccountsAndForms = {};  // the store scenarios leave them empty
-    AccountsAndForms.PrintStatement = PrintStatement;
-    AccountsAndForms.PrintHcfa1500V1290 = PrintHcfa1500V1290;
   }
   void TearDown() override {
     unsetenv("ZEB_PRN");

@@ -25,23 +25,13 @@
 #include "patients/transaction_archive.h"
 #include "platform/pc/dos_test_dir.h"
 #include "platform/pc/headless.h"
+#include "tools/prnpage/prn_golden.h"
 #include "tools/prnpage/prn_page.h"
 
 namespace patients {
 namespace {
 
 namespace fx = form_fixtures;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct Form {
   const char* name;
@@ -99,37 +89,15 @@ std::string At(const std::vector<std::string>& page, int line, int column, int l
   return From(page, line, column).substr(0, length);
 }
 
-// The offset, line and column of the first byte where two prints differ.
-std::string FirstDifference(const std::string& want, const std::string& got) {
-  size_t i = 0;
-  while (i < want.size() && i < got.size() && want[i] == got[i]) ++i;
-  int line = 1, column = 1;
-  for (size_t j = 0; j < i; ++j) {
-    if (got[j] == '\n') ++line;
-    column = got[j] == '\r' || got[j] == '\n' ? 1 : column + 1;
-  }
-  return "first difference at byte " + std::to_string(i) + " (printed line " +
-         std::to_string(line) + ", column " + std::to_string(column) + ")";
-}
-
 TEST_F(PrintedFormsTest, EveryFormOfEveryFixtureMatchesItsGolden) {
-  const bool update = std::getenv("ZEB_UPDATE_GOLDENS") != nullptr;
   for (const fx::Fixture& fixture : fx::AllFixtures()) {
     for (const Form& form : kForms) {
       const std::string name = std::string(form.name) + "_" + fixture.name;
       SCOPED_TRACE(name);
       if (HasChargesBeyondForm(fixture.patient)) machine.PushKeys(" ");
       const std::string got = Print(form.print, fixture.patient, fixture.provider);
-      const std::string path = std::string(ZEB_PRINT_GOLDEN_DIR) + "/" + name;
+      EXPECT_EQ(prnpage::CheckPrintedGolden(ZEB_PRINT_GOLDEN_DIR, name, got), "");
       const prnpage::Printout page = prnpage::Render(got);
-      if (update) {
-        WriteAll(path + ".prn", got);
-        WriteAll(path + ".txt", prnpage::Grid(page));
-        continue;
-      }
-      const std::string want = ReadAll(path + ".prn");
-      EXPECT_TRUE(want == got) << path << ".prn: " << FirstDifference(want, got);
-      EXPECT_EQ(ReadAll(path + ".txt"), prnpage::Grid(page)) << path << ".txt";
       // One page, and nothing struck over or past the edge but the rules of
       // the letterhead, whose line the statement and the standard claim
       // carry on past column 80.
@@ -141,6 +109,20 @@ TEST_F(PrintedFormsTest, EveryFormOfEveryFixtureMatchesItsGolden) {
         EXPECT_TRUE(rule_line) << prnpage::Describe(problem);
       }
     }
+  }
+}
+
+// Only the 12/90 form prints the kind of insurance: its golden for every
+// code the entry page takes, and for a code it does not know.
+TEST_F(PrintedFormsTest, Hcfa1290OfEveryInsuranceCodeMatchesItsGolden) {
+  for (const char* code : {"1", "2", "3", "4", "5", "6", "7", "9", "A", ""}) {
+    const std::string name = std::string("hcfa_1290_insurance_code_") + (*code ? code : "empty");
+    SCOPED_TRACE(name);
+    PatientRecord r = fx::Office();
+    r.InsuranceCode.Assign(code);
+    EXPECT_EQ(prnpage::CheckPrintedGolden(ZEB_PRINT_GOLDEN_DIR, name,
+                                          Print(PrintHcfa1500V1290, r, fx::OfficeProvider())),
+              "");
   }
 }
 

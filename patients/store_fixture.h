@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "keyfile/keyfile.h"
+#include "patients/account_form_entries.h"
 #include "patients/patient_record.h"
 #include "patients/provider_record.h"
 #include "platform/pc/headless.h"
@@ -64,6 +65,8 @@ class StoreScenario : public ::testing::Test {
   StoreMachine machine_;
   std::filesystem::path dir_;
   std::filesystem::path old_cwd_;
+  // The module bindings as the program has them; a test may rebind them.
+  AccountFormEntries bound_entries_;
 };
 
 PatientRecord Patient(std::string_view last, std::string_view first,

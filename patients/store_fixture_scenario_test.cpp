@@ -95,6 +95,7 @@ void StoreMachine::Sleep(int ms) {
 
 void StoreScenario::SetUp() {
   old_cwd_ = std::filesystem::current_path();
+  bound_entries_ = AccountsAndForms;
   char pattern[] = "/tmp/zeb-store-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   dir_ = pattern;
@@ -125,7 +126,7 @@ void StoreScenario::TearDown() {
   TherapistFile.Block() = nullptr;
   keyfile::ReleaseBufferPages();
   keyfile::ClearBrowseFilter();
-  AccountsAndForms = {};
+  AccountsAndForms = bound_entries_;
   std::filesystem::current_path(old_cwd_);
   std::filesystem::remove_all(dir_);
 }

@@ -129,14 +129,11 @@ StoreOutcome Store(keyfile::RecordRef ref) {
   const PatientRecordBytes changed = PatientRecordToBytes(PatientEditCopy);
   const bool written = PatientFile.StoreChange(stored, changed, old_keys, new_keys, ref);
   if (!written) {
-    // A write cut short may have put part of the new record on the disk:
-    // the record as it was goes back, and then the archive is cut back to
-    // agree with it. When the record cannot be put back the intent stays,
-    // and the next operation settles the archive by what the record holds.
-    keyfile::WriteRecord(block, ref, stored);
-    const bool put_back = keyfile::IsamSuccess;
+    // The store has put the record as it was back; the archive is cut back
+    // to agree with it. When that undo failed the intent stays, and the next
+    // operation settles the archive by what the record holds.
     keyfile::EndUpdateLock();
-    if (archiving && put_back) {
+    if (archiving && !PatientFile.undo_failed) {
       if (const uint16_t error = CutArchiveBack(former_size); error != 0) {
         ShowMessageWait("Archive.dat could not be cut back, error " + std::to_string(error),
                         true);

@@ -21,12 +21,6 @@ constexpr RoleColours kRoles[kRoleCount] = {
 
 struct ScreenState {
   uint8_t roles[kRoleCount] = {};
-  pc::Rect window;
-  uint8_t attr = 0x07;
-  bool wrap = true;
-  // With wrap off: the last column has been written and the cursor waits
-  // behind it.
-  bool past_edge = false;
   std::vector<std::unique_ptr<PopupWindow>> popups;
 };
 
@@ -37,16 +31,6 @@ ScreenState& S() {
 
 pc::Screen& Scr() {
   return pc::TheScreen();
-}
-
-void LineFeed() {
-  ScreenState& s = S();
-  int row = Scr().CursorRow();
-  if (row >= s.window.bottom) {
-    Scr().ScrollUp(s.window, 1, s.attr);
-  } else {
-    Scr().SetCursor(row + 1, Scr().CursorCol());
-  }
 }
 
 // The frame: double lines across, single lines down.
@@ -85,67 +69,21 @@ uint8_t RoleAttr(int role) {
   return S().roles[role];
 }
 
-void SetTextWindow(const pc::Rect& area) {
-  S().window = area;
-  S().past_edge = false;
-  Scr().SetCursor(area.top, area.left);
-}
-
-const pc::Rect& TextWindow() {
-  return S().window;
-}
-
 void FullScreenWindow() {
   SetTextWindow(pc::Rect{});
 }
 
-void SetTextAttr(uint8_t attr) {
-  S().attr = attr;
-}
-
-uint8_t TextAttr() {
-  return S().attr;
-}
-
 void SetWrap(bool on) {
-  S().wrap = on;
-  S().past_edge = false;
+  pc::SetTextWrap(on);
 }
 
 void WriteChar(uint8_t byte) {
-  ScreenState& s = S();
-  int row = Scr().CursorRow(), col = Scr().CursorCol();
-  switch (byte) {
-    case '\r':
-      s.past_edge = false;
-      Scr().SetCursor(row, s.window.left);
-      return;
-    case '\n':
-      LineFeed();
-      return;
-    case '\b':
-      if (s.past_edge) {
-        s.past_edge = false;
-      } else if (col > s.window.left) {
-        Scr().SetCursor(row, col - 1);
-      }
-      return;
-    case 0x07:
-      pc::Tone(220, 200);
-      return;
-    default:
-      break;
+  if (byte == 0x07) {
+    pc::Tone(220, 200);
+    return;
   }
-  if (s.past_edge) return;
-  Scr().Put(row, col, pc::Cell{byte, s.attr});
-  if (col < s.window.right) {
-    Scr().SetCursor(row, col + 1);
-  } else if (s.wrap) {
-    Scr().SetCursor(row, s.window.left);
-    LineFeed();
-  } else {
-    s.past_edge = true;
-  }
+  const char c = static_cast<char>(byte);
+  pc::WriteText(std::string_view(&c, 1));
 }
 
 void Write(std::string_view text) {
@@ -155,18 +93,6 @@ void Write(std::string_view text) {
 void WriteLn(std::string_view text) {
   Write(text);
   Write("\r\n");
-}
-
-void ClrScr() {
-  Scr().Fill(S().window, pc::Cell{' ', S().attr});
-  SetTextWindow(S().window);
-}
-
-void GotoXY(int col, int row) {
-  const pc::Rect& w = S().window;
-  if (col < 1 || row < 1 || col > w.Cols() || row > w.Rows()) return;
-  S().past_edge = false;
-  Scr().SetCursor(w.top + row - 1, w.left + col - 1);
 }
 
 void PutText(int row, int col, std::string_view text, uint8_t attr) {

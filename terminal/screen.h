@@ -16,6 +16,7 @@
 
 #include "platform/pc/keys.h"
 #include "platform/pc/screen.h"
+#include "platform/pc/text_window.h"
 
 namespace terminal {
 
@@ -43,23 +44,24 @@ inline int PromptRow() { return pc::kScreenRows - 2; }
 inline int StatusRow() { return pc::kScreenRows - 1; }
 inline int KeyLineRow() { return pc::kScreenRows; }
 
-// ---- The current text window.
-void SetTextWindow(const pc::Rect& area);
-const pc::Rect& TextWindow();
+// ---- The current text window: the run time's (platform/pc/text_window),
+// with the bell sounded rather than shown.
+using pc::ClrScr;
+using pc::GotoXY;
+using pc::SetTextAttr;
+using pc::SetTextWindow;
+using pc::TextAttr;
+using pc::TextWindow;
 void FullScreenWindow();
-void SetTextAttr(uint8_t attr);
-uint8_t TextAttr();
 // Whether writing in the window's last column wraps to the next line (and
 // scrolls at the bottom). Off, the cursor stays on the row: what follows
 // the last column is dropped and a backspace comes back to it.
 void SetWrap(bool on);
-// CR, LF, BS and BEL act; every other byte is a glyph at the cursor.
+// CR, LF and BS act, BEL sounds 220 Hz for 200 ms; every other byte is a
+// glyph at the cursor.
 void WriteChar(uint8_t byte);
 void Write(std::string_view text);
 void WriteLn(std::string_view text = {});
-void ClrScr();
-// The cursor, counted in the window from 1.
-void GotoXY(int col, int row);
 
 // Text straight into the screen at (row, col), cut at the right edge.
 void PutText(int row, int col, std::string_view text, uint8_t attr);

@@ -4,8 +4,9 @@
 // (sz into rz, C-Kermit into C-Kermit), over a socat pty pair; and a flood
 // of ANSI text through the terminal loop's receive path. Prints the figures
 // and their ratios; asserts only that every file arrives whole.
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,7 +16,9 @@
 #include "platform/pc/headless.h"
 #include "platform/pc/keys.h"
 #include "platform/serial/kermit_test_peers.h"
+#include "platform/serial/testing/peer_harness.h"
 #include "platform/serial/testing/temp_dir.h"
+#include "platform/serial/testing/transfer_rig.h"
 #include "terminal/screen.h"
 #include "terminal/session.h"
 
@@ -24,12 +27,12 @@ namespace {
 
 using serial::kermit_testing::BinaryDir;
 using serial::kermit_testing::CKermit;
-using serial::kermit_testing::HaveProgram;
-using serial::kermit_testing::Process;
-using serial::kermit_testing::SocatPair;
+using serial::testing::HavePrograms;
+using serial::testing::PeerProcess;
 using serial::testing::RandomBytes;
-using serial::testing::ReadFileOrDie;
+using serial::testing::SocatPair;
 using serial::testing::TempDir;
+using serial::testing::TransferRig;
 using serial::testing::WriteFile;
 using Clock = std::chrono::steady_clock;
 
@@ -40,26 +43,9 @@ double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
-// One run: a fresh pty pair, a sending and a receiving directory.
-struct Rig {
-  TempDir dir;
-  std::string send = dir / "send", recv = dir / "recv";
-  std::unique_ptr<SocatPair> pty;
-  explicit Rig(const std::vector<uint8_t>& data) {
-    mkdir(send.c_str(), 0700);
-    mkdir(recv.c_str(), 0700);
-    WriteFile(send + "/big.bin", data);
-    pty = std::make_unique<SocatPair>(dir.path());
-  }
-  bool Arrived(const std::vector<uint8_t>& data) const {
-    std::vector<uint8_t> got;
-    return serial::testing::ReadFile(recv + "/big.bin", got) && got == data;
-  }
-};
-
 // zeblink on side A: the upload or download of key `protocol` through the
 // menus, the prompts and the status window, on the headless machine.
-double Zeblink(Rig& rig, bool upload, char protocol) {
+double Zeblink(TransferRig& rig, bool upload, char protocol) {
   pc::Headless h;
   h.SetIdleLimitMs(UINT64_MAX);
   std::filesystem::path old = std::filesystem::current_path();
@@ -85,10 +71,10 @@ double Zeblink(Rig& rig, bool upload, char protocol) {
 }
 
 void Line(const char* what, double zeblink, double zxfer, double peers) {
-  std::printf("%-16s zeblink %6.2f s (%6.2f MB/s)  zxfer %6.2f s  peers %6.2f s"
-              "  zeblink/zxfer %.2f  zeblink/peers %.2f\n",
-              what, zeblink, kSize / zeblink / 1e6, zxfer, peers, zeblink / zxfer,
-              zeblink / peers);
+  std::printf(
+      "%-16s zeblink %6.2f s (%6.2f MB/s)  zxfer %6.2f s  peers %6.2f s"
+      "  zeblink/zxfer %.2f  zeblink/peers %.2f\n",
+      what, zeblink, kSize / zeblink / 1e6, zxfer, peers, zeblink / zxfer, zeblink / peers);
 }
 
 std::string Zxfer() {
@@ -96,14 +82,13 @@ std::string Zxfer() {
 }
 
 TEST(TransferBench, ZmodemBothWays) {
-  if (!HaveProgram("socat") || !HaveProgram("sz") || !HaveProgram("rz"))
-    GTEST_SKIP() << "socat or lrzsz missing";
+  if (!HavePrograms({"socat", "sz", "rz"})) GTEST_SKIP() << "socat or lrzsz missing";
   const std::vector<uint8_t> data = RandomBytes(kSize, 5);
   auto peer_time = [&](const std::vector<std::string>& sender, const std::string& sender_dir,
-                       const std::vector<std::string>& receiver, Rig& rig) {
-    Process r(receiver, rig.recv, rig.pty->b(), rig.dir / "recv.log");
+                       const std::vector<std::string>& receiver, TransferRig& rig) {
+    PeerProcess r(receiver, rig.pty->b(), rig.recv);
     const auto start = Clock::now();
-    Process s(sender, sender_dir, rig.pty->a(), rig.dir / "send.log");
+    PeerProcess s(sender, rig.pty->a(), sender_dir);
     EXPECT_EQ(s.Wait(kPeerWaitMs), 0);
     double took = Seconds(Clock::now() - start);
     EXPECT_EQ(r.Wait(60000), 0);
@@ -111,99 +96,104 @@ TEST(TransferBench, ZmodemBothWays) {
   };
   double peers = 0, zxfer_send = 0, zxfer_recv = 0, ours_send = 0, ours_recv = 0;
   {
-    Rig rig(data);
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
     peers = peer_time({"sz", "-q", "big.bin"}, rig.send, {"rz", "-q", "-y"}, rig);
-    EXPECT_TRUE(rig.Arrived(data));
+    EXPECT_TRUE(rig.Arrived("big.bin", data));
   }
   {
-    Rig rig(data);
-    Process rz({"rz", "-q", "-y"}, rig.recv, rig.pty->b(), rig.dir / "rz.log");
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
+    PeerProcess rz({"rz", "-q", "-y"}, rig.pty->b(), rig.recv);
     const auto start = Clock::now();
-    Process z({Zxfer(), "--quiet", "send", "zmodem", rig.pty->a(), "big.bin"}, rig.send, "",
-              rig.dir / "zxfer.log", "/dev/null");
+    PeerProcess z({Zxfer(), "--quiet", "send", "zmodem", rig.pty->a(), "big.bin"}, "", rig.send);
     EXPECT_EQ(z.Wait(kPeerWaitMs), 0);
     zxfer_send = Seconds(Clock::now() - start);
     EXPECT_EQ(rz.Wait(60000), 0);
-    EXPECT_TRUE(rig.Arrived(data));
+    EXPECT_TRUE(rig.Arrived("big.bin", data));
   }
   {
-    Rig rig(data);
-    Process sz({"sz", "-q", "big.bin"}, rig.send, rig.pty->b(), rig.dir / "sz.log");
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
+    PeerProcess sz({"sz", "-q", "big.bin"}, rig.pty->b(), rig.send);
     const auto start = Clock::now();
-    Process z({Zxfer(), "--quiet", "recv", "zmodem", rig.pty->a()}, rig.recv, "",
-              rig.dir / "zxfer.log", "/dev/null");
+    PeerProcess z({Zxfer(), "--quiet", "recv", "zmodem", rig.pty->a()}, "", rig.recv);
     EXPECT_EQ(z.Wait(kPeerWaitMs), 0);
     zxfer_recv = Seconds(Clock::now() - start);
-    EXPECT_TRUE(rig.Arrived(data));
+    EXPECT_TRUE(rig.Arrived("big.bin", data));
   }
   {
-    Rig rig(data);
-    Process rz({"rz", "-q", "-y"}, rig.recv, rig.pty->b(), rig.dir / "rz.log");
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
+    PeerProcess rz({"rz", "-q", "-y"}, rig.pty->b(), rig.recv);
     ours_send = Zeblink(rig, true, '5');
     EXPECT_EQ(rz.Wait(60000), 0);
-    EXPECT_TRUE(rig.Arrived(data));
+    EXPECT_TRUE(rig.Arrived("big.bin", data));
   }
   {
-    Rig rig(data);
-    Process sz({"sz", "-q", "big.bin"}, rig.send, rig.pty->b(), rig.dir / "sz.log");
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
+    PeerProcess sz({"sz", "-q", "big.bin"}, rig.pty->b(), rig.send);
     ours_recv = Zeblink(rig, false, '5');
-    EXPECT_TRUE(rig.Arrived(data));
+    EXPECT_TRUE(rig.Arrived("big.bin", data));
   }
   Line("Zmodem send", ours_send, zxfer_send, peers);
   Line("Zmodem receive", ours_recv, zxfer_recv, peers);
 }
 
 TEST(TransferBench, KermitBothWays) {
-  if (!HaveProgram("socat") || !HaveProgram("kermit")) GTEST_SKIP() << "socat or kermit missing";
+  if (!HavePrograms({"socat", "kermit"})) GTEST_SKIP() << "socat or kermit missing";
   const std::vector<uint8_t> data = RandomBytes(kSize, 6);
   double peers = 0, zxfer_send = 0, zxfer_recv = 0, ours_send = 0, ours_recv = 0;
-  auto ckermit = [&](Rig& rig, const std::string& tty, const std::string& action,
-                     const std::string& cwd) {
-    return std::make_unique<Process>(CKermit(tty, action), cwd, "/dev/null", rig.dir / "ck.log");
+  auto ckermit = [&](const std::string& tty, const std::string& action, const std::string& cwd) {
+    return std::make_unique<PeerProcess>(CKermit(tty, action), "", cwd);
   };
   {
-    Rig rig(data);
-    auto r = ckermit(rig, rig.pty->b(), "receive", rig.recv);
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
+    auto r = ckermit(rig.pty->b(), "receive", rig.recv);
     const auto start = Clock::now();
-    auto s = ckermit(rig, rig.pty->a(), "send big.bin", rig.send);
+    auto s = ckermit(rig.pty->a(), "send big.bin", rig.send);
     EXPECT_EQ(s->Wait(kPeerWaitMs), 0);
     peers = Seconds(Clock::now() - start);
     r->Wait(60000);
-    EXPECT_TRUE(rig.Arrived(data));
+    EXPECT_TRUE(rig.Arrived("big.bin", data));
   }
   {
-    Rig rig(data);
-    auto r = ckermit(rig, rig.pty->b(), "receive", rig.recv);
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
+    auto r = ckermit(rig.pty->b(), "receive", rig.recv);
     const auto start = Clock::now();
-    Process z({Zxfer(), "--quiet", "send", "kermit", rig.pty->a(), "big.bin"}, rig.send, "",
-              rig.dir / "zxfer.log", "/dev/null");
+    PeerProcess z({Zxfer(), "--quiet", "send", "kermit", rig.pty->a(), "big.bin"}, "", rig.send);
     EXPECT_EQ(z.Wait(kPeerWaitMs), 0);
     zxfer_send = Seconds(Clock::now() - start);
     r->Wait(60000);
-    EXPECT_TRUE(rig.Arrived(data));
+    EXPECT_TRUE(rig.Arrived("big.bin", data));
   }
   {
-    Rig rig(data);
-    Process z({Zxfer(), "--quiet", "recv", "kermit", rig.pty->a()}, rig.recv, "",
-              rig.dir / "zxfer.log", "/dev/null");
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
+    PeerProcess z({Zxfer(), "--quiet", "recv", "kermit", rig.pty->a()}, "", rig.recv);
     const auto start = Clock::now();
-    auto s = ckermit(rig, rig.pty->b(), "send big.bin", rig.send);
+    auto s = ckermit(rig.pty->b(), "send big.bin", rig.send);
     EXPECT_EQ(z.Wait(kPeerWaitMs), 0);
     zxfer_recv = Seconds(Clock::now() - start);
-    EXPECT_TRUE(rig.Arrived(data));
+    EXPECT_TRUE(rig.Arrived("big.bin", data));
   }
   {
-    Rig rig(data);
-    auto r = ckermit(rig, rig.pty->b(), "receive", rig.recv);
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
+    auto r = ckermit(rig.pty->b(), "receive", rig.recv);
     ours_send = Zeblink(rig, true, '6');
     r->Wait(60000);
-    EXPECT_TRUE(rig.Arrived(data));
+    EXPECT_TRUE(rig.Arrived("big.bin", data));
   }
   {
-    Rig rig(data);
-    auto s = ckermit(rig, rig.pty->b(), "send big.bin", rig.send);
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
+    auto s = ckermit(rig.pty->b(), "send big.bin", rig.send);
     ours_recv = Zeblink(rig, false, '6');
-    EXPECT_TRUE(rig.Arrived(data));
+    EXPECT_TRUE(rig.Arrived("big.bin", data));
   }
   Line("Kermit send", ours_send, zxfer_send, peers);
   Line("Kermit receive", ours_recv, zxfer_recv, peers);
@@ -211,7 +201,7 @@ TEST(TransferBench, KermitBothWays) {
 
 // Several MB of coloured text through the terminal loop's receive path.
 TEST(TransferBench, AnsiFloodThroughTheTerminal) {
-  if (!HaveProgram("socat")) GTEST_SKIP() << "socat missing";
+  if (!HavePrograms({"socat"})) GTEST_SKIP() << "socat missing";
   std::string flood;
   for (int i = 0; flood.size() < (8u << 20); ++i) {
     flood += "\x1b[1;3" + std::to_string(i % 8) + "mline " + std::to_string(i) +

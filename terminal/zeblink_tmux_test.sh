@@ -30,10 +30,16 @@ type_line() { key -l "$1"; key Enter; }
 # command line) shows the marker.
 ready() { type_line "echo ready-\$(($1 * 1000))"; wait_for "ready-$(($1 * 1000))"; }
 goldens=$(dirname "$(readlink -f "$0")")/../tests/golden/terminal
-# The pane against the glyphs of a golden screen of the headless tests.
+# The pane comes to show the glyphs of a golden screen of the headless tests.
 same_screen() {
-  diff <(head -25 "$goldens/$1.txt" | sed 's/ *$//') <(screen | sed 's/ *$//') >/dev/null \
-    || { fail "the pane differs from the golden screen $1"; screen | sed 's/^/  | /'; }
+  local want
+  want=$(head -25 "$goldens/$1.txt" | sed 's/ *$//')
+  for _ in $(seq $((wait_seconds * 10))); do
+    [ "$(screen | sed 's/ *$//')" = "$want" ] && return 0
+    sleep 0.1
+  done
+  fail "the pane differs from the golden screen $1"
+  screen | sed 's/^/  | /'
 }
 same() { cmp -s "$1" "$2" || fail "$3: $1 and $2 differ"; }
 
@@ -70,10 +76,9 @@ same_screen main
 for screen_key in "F1 help" "F2 port_parameters" "F5 options" "PPage protocol_picker"; do
   set -- $screen_key
   key "$1"
-  sleep 1
   same_screen "$2"
   esc
-  sleep 0.3
+  same_screen main
 done
 
 key F3

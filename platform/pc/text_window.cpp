@@ -7,6 +7,10 @@ namespace {
 
 Rect window;
 uint8_t attr = 0x07;
+bool wrap = true;
+// With wrapping off: the last column has been written and the cursor waits
+// on it.
+bool past_edge = false;
 
 // The cursor as a place inside the window (a cursor outside it, where a
 // window drawing left it, counts as the nearest place inside).
@@ -27,6 +31,7 @@ void LineFeed(int& row) {
 
 void SetTextWindow(const Rect& area) {
   window = area;
+  past_edge = false;
   TheScreen().SetCursor(area.top, area.left);
 }
 
@@ -44,13 +49,19 @@ uint8_t TextAttr() {
 
 void ClrScr() {
   TheScreen().Fill(window, Cell{' ', attr});
-  TheScreen().SetCursor(window.top, window.left);
+  SetTextWindow(window);
 }
 
 void GotoXY(int col, int row) {
   int r = window.top + row - 1, c = window.left + col - 1;
   if (r < window.top || r > window.bottom || c < window.left || c > window.right) return;
+  past_edge = false;
   TheScreen().SetCursor(r, c);
+}
+
+void SetTextWrap(bool on) {
+  wrap = on;
+  past_edge = false;
 }
 
 void WriteText(std::string_view text) {
@@ -61,18 +72,27 @@ void WriteText(std::string_view text) {
     switch (ch) {
       case '\r':
         col = window.left;
+        past_edge = false;
         break;
       case '\n':
         LineFeed(row);
         break;
       case '\b':
-        if (col > window.left) --col;
+        if (past_edge)
+          past_edge = false;
+        else if (col > window.left)
+          --col;
         break;
       default:
+        if (past_edge) break;
         s.Put(row, col, Cell{static_cast<uint8_t>(ch), attr});
-        if (++col > window.right) {
+        if (col < window.right) {
+          ++col;
+        } else if (wrap) {
           col = window.left;
           LineFeed(row);
+        } else {
+          past_edge = true;
         }
     }
   }

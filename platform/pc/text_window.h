@@ -5,9 +5,10 @@
 // Text is written at the screen's cursor in the current text attribute. CR
 // returns to the window's left edge, LF moves down a line, BS moves left
 // within the line; every other byte is shown as its glyph. A line that
-// reaches the right edge goes on at the start of the next one, and a line
-// feed below the bottom line scrolls the window up by one line. At start the
-// window is the whole screen and the attribute 07h.
+// reaches the right edge goes on at the start of the next one (unless
+// wrapping is off), and a line feed below the bottom line scrolls the window
+// up by one line. At start the window is the whole screen, the attribute 07h
+// and wrapping on.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,11 @@ void ClrScr();
 // Moves the cursor to column `col`, row `row` of the window (both from 1);
 // a place outside the window is ignored.
 void GotoXY(int col, int row);
+
+// Off, a line that reaches the right edge stays on its row: the cursor waits
+// on the last column, what follows is dropped until a CR (or the window or
+// cursor is set again), and a backspace first comes back to that column.
+void SetTextWrap(bool on);
 
 void WriteText(std::string_view text);
 // WriteText(text), then CR LF.

@@ -14,6 +14,7 @@ class TextWindowTest : public ::testing::Test {
     ClrScr();
   }
   void TearDown() override {
+    SetTextWrap(true);
     SetTextWindow(Rect{});
     SetTextAttr(0x07);
   }
@@ -54,6 +55,22 @@ TEST_F(TextWindowTest, ReturnBackspaceAndGotoStayInsideTheWindow) {
   ClrScr();
   EXPECT_EQ(Inside(4), "    ");
   EXPECT_EQ(TheScreen().CursorRow(), 3);
+}
+
+// Without wrapping a line stays on its row: what follows the last column is
+// dropped, a backspace comes back to that column, a CR starts the row again.
+TEST_F(TextWindowTest, WithoutWrapTheLastColumnHoldsTheLine) {
+  SetTextWrap(false);
+  WriteText("abcdef");
+  EXPECT_EQ(Inside(3), "abcd");
+  EXPECT_EQ(Inside(4), "    ");
+  EXPECT_EQ(TheScreen().CursorCol(), 8);
+  WriteText("\bx");
+  EXPECT_EQ(Inside(3), "abcx");
+  WriteText("\b\b y");
+  EXPECT_EQ(Inside(3), "ab y");
+  WriteText("\rz");
+  EXPECT_EQ(Inside(3), "zb y");
 }
 
 }  // namespace

@@ -198,9 +198,13 @@ int Kermit::PumpAcks(bool wait) {
         }
       }
       if (wait) return kStatusOk;
-    } else if (p.type == 'Y' && agreed_.window == 1 && outstanding == 1 && d == 63) {
+    } else if (p.type == 'Y' && agreed_.window == 1 && outstanding == 1 && d == 63 &&
+               slots_[p.seq].type != 'S') {
       // Stop-and-wait: the ACK of the packet before means this one did not
-      // arrive whole; send it again now rather than after a timeout.
+      // arrive whole; send it again now rather than after a timeout. (An S
+      // that went out more than once may bring its ACK more than once: that
+      // says nothing, and answering it would put every later packet out
+      // twice.)
       rc = Resend(lo_);
       if (rc != kStatusOk || wait) return rc;
     } else if (p.type == 'E') {

@@ -10,21 +10,24 @@
 
 #include "platform/serial/kermit.h"
 #include "platform/serial/kermit_test_peers.h"
+#include "platform/serial/testing/peer_harness.h"
 #include "platform/serial/testing/temp_dir.h"
+#include "tools/linesim/linesim_run.h"
 
 namespace serial {
 namespace {
 
 using kermit_testing::CKermit;
 using kermit_testing::CKermitShell;
-using kermit_testing::Exists;
-using kermit_testing::HaveProgram;
-using kermit_testing::NoisyLine;
+using kermit_testing::NoisyLineArgs;
 using kermit_testing::OpenPort;
-using kermit_testing::Process;
-using kermit_testing::SocatPair;
+using linesim::LinesimRun;
+using std::filesystem::exists;
+using testing::HavePrograms;
+using testing::PeerProcess;
 using testing::RandomBytes;
 using testing::ReadFileOrDie;
+using testing::SocatPair;
 using testing::TempDir;
 using testing::WriteFile;
 
@@ -93,7 +96,7 @@ class KermitPeers : public ::testing::TestWithParam<Case> {};
 TEST_P(KermitPeers, FilesArriveIdentical) {
   const Case& c = GetParam();
   std::string program = c.peer == Peer::kCKermit ? "kermit" : "gkermit";
-  if (!HaveProgram(program) || !HaveProgram("socat")) GTEST_SKIP() << program << " missing";
+  if (!HavePrograms({program, "socat"})) GTEST_SKIP() << program << " missing";
   TempDir dir;
   std::string ours = dir / "ours", theirs = dir / "theirs";
   ASSERT_EQ(mkdir(ours.c_str(), 0700), 0);
@@ -102,16 +105,15 @@ TEST_P(KermitPeers, FilesArriveIdentical) {
   for (const auto& [name, data] : c.files) WriteFile(from + "/" + name, data);
 
   std::unique_ptr<SocatPair> pair;
-  std::unique_ptr<NoisyLine> noisy;
-  std::unique_ptr<Process> peer;
+  std::unique_ptr<LinesimRun> noisy;
+  std::unique_ptr<PeerProcess> peer;
   SerialPort port;
   if (c.noise == 0) {
     pair = std::make_unique<SocatPair>(dir.path());
     ASSERT_TRUE(pair->ok());
     ASSERT_TRUE(OpenPort(port, pair->a()));
     bool on_stdio = c.peer == Peer::kGkermit;
-    peer = std::make_unique<Process>(PeerArgs(c, pair->b()), theirs, on_stdio ? pair->b() : "",
-                                     dir / "peer.log");
+    peer = std::make_unique<PeerProcess>(PeerArgs(c, pair->b()), on_stdio ? pair->b() : "", theirs);
   } else {
     std::string command = c.peer == Peer::kCKermit
                               ? CKermitShell(c.we_send ? "receive" : [&] {
@@ -120,9 +122,9 @@ TEST_P(KermitPeers, FilesArriveIdentical) {
                                   return m;
                                 }())
                               : ShellLine(PeerArgs(c, ""));
-    noisy = std::make_unique<NoisyLine>(dir.path(), theirs, command, c.noise, c.noise, 5);
+    noisy = std::make_unique<LinesimRun>(NoisyLineArgs(theirs, command, c.noise, c.noise, 5));
     ASSERT_TRUE(noisy->ok());
-    ASSERT_TRUE(OpenPort(port, noisy->a()));
+    ASSERT_TRUE(OpenPort(port, noisy->path_a()));
   }
 
   Kermit k(port);
@@ -142,7 +144,7 @@ TEST_P(KermitPeers, FilesArriveIdentical) {
   int peer_rc = peer ? peer->Wait(testing::kPeerBoundMs) : noisy->Wait(testing::kPeerBoundMs);
   EXPECT_EQ(peer_rc, 0) << program;
   for (const auto& [name, data] : c.files) {
-    ASSERT_TRUE(Exists(to + "/" + name)) << name;
+    ASSERT_TRUE(exists(to + "/" + name)) << name;
     EXPECT_TRUE(ReadFileOrDie(to + "/" + name) == data) << name;
   }
   if (!c.we_send) {
@@ -179,7 +181,7 @@ struct FromCKermit {
   std::string ours = dir / "ours", theirs = dir / "theirs";
   std::unique_ptr<SocatPair> pair;
   SerialPort port;
-  std::unique_ptr<Process> peer;
+  std::unique_ptr<PeerProcess> peer;
 
   FromCKermit() {
     mkdir(ours.c_str(), 0700);
@@ -188,13 +190,13 @@ struct FromCKermit {
   bool Start(const std::string& action) {
     pair = std::make_unique<SocatPair>(dir.path());
     if (!pair->ok() || !OpenPort(port, pair->a())) return false;
-    peer = std::make_unique<Process>(CKermit(pair->b(), action), theirs, "", dir / "peer.log");
+    peer = std::make_unique<PeerProcess>(CKermit(pair->b(), action), "", theirs);
     return true;
   }
 };
 
 TEST(KermitCKermit, AsNameWithADirectoryStaysInside) {
-  if (!HaveProgram("kermit") || !HaveProgram("socat")) GTEST_SKIP() << "kermit missing";
+  if (!HavePrograms({"kermit", "socat"})) GTEST_SKIP() << "kermit missing";
   FromCKermit run;
   WriteFile(run.theirs + "/small.txt", {'h', 'i'});
   ASSERT_TRUE(run.Start("send /as-name:../evil small.txt"));
@@ -204,12 +206,12 @@ TEST(KermitCKermit, AsNameWithADirectoryStaysInside) {
   EXPECT_TRUE(k.Receive("")) << k.StatusText();
   EXPECT_EQ(k.file_name(), "evil");  // the name stored, not the one sent
   run.peer->Wait(testing::kPeerBoundMs);
-  EXPECT_FALSE(Exists(run.dir / "evil"));
+  EXPECT_FALSE(exists(run.dir / "evil"));
   EXPECT_EQ(ReadFileOrDie(run.ours + "/evil"), (std::vector<uint8_t>{'h', 'i'}));
 }
 
 TEST(KermitCKermit, CommandsRunNothingAndEndTheReceive) {
-  if (!HaveProgram("kermit") || !HaveProgram("socat")) GTEST_SKIP() << "kermit missing";
+  if (!HavePrograms({"kermit", "socat"})) GTEST_SKIP() << "kermit missing";
   for (const char* command : {"remote host touch ", "get "}) {
     SCOPED_TRACE(command);
     FromCKermit run;
@@ -222,13 +224,13 @@ TEST(KermitCKermit, CommandsRunNothingAndEndTheReceive) {
     EXPECT_FALSE(k.Receive(""));
     EXPECT_EQ(k.status_code(), kStatusCommandRefused) << k.StatusText();
     run.peer->Wait(testing::kPeerBoundMs);
-    EXPECT_FALSE(Exists(target));
+    EXPECT_FALSE(exists(target));
     EXPECT_TRUE(std::filesystem::is_empty(run.ours));
   }
 }
 
 TEST(KermitCKermit, AbortedDownloadLeavesTheTargetAsItWas) {
-  if (!HaveProgram("kermit") || !HaveProgram("socat")) GTEST_SKIP() << "kermit missing";
+  if (!HavePrograms({"kermit", "socat"})) GTEST_SKIP() << "kermit missing";
   for (bool kill_peer : {true, false}) {
     FromCKermit run;
     WriteFile(run.theirs + "/big.bin", RandomBytes(4 << 20, 31));

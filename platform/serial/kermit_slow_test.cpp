@@ -3,7 +3,6 @@
 // 15 and 1024-character packets. Prints the figures; asserts only that the
 // files arrive whole.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -13,42 +12,31 @@
 
 #include "platform/serial/kermit.h"
 #include "platform/serial/kermit_test_peers.h"
+#include "platform/serial/testing/peer_harness.h"
 #include "platform/serial/testing/temp_dir.h"
+#include "platform/serial/testing/transfer_rig.h"
 
 namespace serial {
 namespace {
 
 using kermit_testing::CKermit;
-using kermit_testing::HaveProgram;
 using kermit_testing::OpenPort;
-using kermit_testing::Process;
-using kermit_testing::SocatPair;
+using testing::HavePrograms;
+using testing::PeerProcess;
 using testing::RandomBytes;
 using testing::ReadFileOrDie;
-using testing::TempDir;
+using testing::TransferRig;
 using testing::WriteFile;
 
 constexpr size_t kSize = 16 << 20;
 constexpr int kPeerWaitMs = 300000;
 using Clock = std::chrono::steady_clock;
 
-struct Rig {
-  TempDir dir;
-  std::string send = dir / "send", recv = dir / "recv";
-  std::unique_ptr<SocatPair> pty;
-  explicit Rig(const std::vector<uint8_t>& data) {
-    mkdir(send.c_str(), 0700);
-    mkdir(recv.c_str(), 0700);
-    WriteFile(send + "/big.bin", data);
-    pty = std::make_unique<SocatPair>(dir.path());
-  }
-  // C-Kermit on side B (or A) with its console off the line.
-  std::unique_ptr<Process> Peer(const std::string& tty, const std::string& cwd,
-                                const std::string& action) {
-    return std::make_unique<Process>(CKermit(tty, action), cwd, "/dev/null",
-                                     dir / (action.substr(0, 4) + ".log"));
-  }
-};
+// C-Kermit on side B (or A) with its console off the line.
+std::unique_ptr<PeerProcess> CKermitPeer(const std::string& tty, const std::string& cwd,
+                                         const std::string& action) {
+  return std::make_unique<PeerProcess>(CKermit(tty, action), "", cwd);
+}
 
 // The receiver is given time to open its line and clear its input before the
 // clock starts, so that neither sender's first packet is lost to its start.
@@ -62,26 +50,28 @@ void Report(const char* what, Clock::duration took) {
 }
 
 TEST(KermitThroughput, SixteenMegabytesIntoCKermit) {
-  if (!HaveProgram("kermit") || !HaveProgram("socat")) GTEST_SKIP() << "kermit or socat missing";
+  if (!HavePrograms({"kermit", "socat"})) GTEST_SKIP() << "kermit or socat missing";
   const std::vector<uint8_t> data = RandomBytes(kSize, 78);
   {
-    Rig rig(data);
+    TransferRig rig;
     ASSERT_TRUE(rig.pty->ok());
-    auto rx = rig.Peer(rig.pty->b(), rig.recv, "receive");
+    WriteFile(rig.send + "/big.bin", data);
+    auto rx = CKermitPeer(rig.pty->b(), rig.recv, "receive");
     Settle();
     const auto start = Clock::now();
-    auto tx = rig.Peer(rig.pty->a(), rig.send, "send big.bin");
+    auto tx = CKermitPeer(rig.pty->a(), rig.send, "send big.bin");
     EXPECT_EQ(tx->Wait(kPeerWaitMs), 0);
     Report("C-Kermit into C-Kermit", Clock::now() - start);
     EXPECT_EQ(rx->Wait(kPeerWaitMs), 0);
     EXPECT_TRUE(ReadFileOrDie(rig.recv + "/big.bin") == data);
   }
   {
-    Rig rig(data);
+    TransferRig rig;
     ASSERT_TRUE(rig.pty->ok());
+    WriteFile(rig.send + "/big.bin", data);
     SerialPort port;
     ASSERT_TRUE(OpenPort(port, rig.pty->a()));
-    auto rx = rig.Peer(rig.pty->b(), rig.recv, "receive");
+    auto rx = CKermitPeer(rig.pty->b(), rig.recv, "receive");
     Kermit k(port);
     k.SetLongPackets(1024);
     k.SetWindowSize(15);

@@ -690,7 +690,8 @@ TEST(KermitTransfer, SenderAnswersANakPastItsWindowWithTheEarliestAgain) {
 }
 
 // A receiver that opened the line after the first S went out (and so never
-// saw it) gets S again soon, long before the sender's handshake wait ends.
+// saw it) gets S again soon, long before the sender's handshake wait ends;
+// a second answer to S does not make the sender repeat what follows.
 TEST(KermitTransfer, SenderRepeatsSUntilAnswered) {
   TempDir src;
   WriteFile(src / "a.bin", RandomBytes(10, 4));
@@ -706,7 +707,9 @@ TEST(KermitTransfer, SenderRepeatsSUntilAnswered) {
   ASSERT_EQ(p.type, 'S');  // lost: nobody answers it
   ScriptedReceive script{peer};
   script.Handshake(1, testing::kPeerBoundMs);
-  // One more S may have gone out before our answer arrived: it changes nothing.
+  // A receiver that took both S packets answers both; the second answer
+  // changes nothing (F goes once), nor does one more S sent meanwhile.
+  peer.Send(0, 'Y', "");
   do {
     ASSERT_TRUE(peer.Read(p, testing::kPeerBoundMs));
   } while (p.type == 'S');

@@ -10,6 +10,7 @@
 
 #include "platform/serial/testing/peer_harness.h"
 #include "platform/serial/testing/temp_dir.h"
+#include "platform/serial/testing/transfer_rig.h"
 #include "platform/serial/xmodem.h"
 #include "platform/serial/ymodem.h"
 #include "tools/linesim/linesim_run.h"
@@ -23,30 +24,10 @@ using testing::OurPort;
 using testing::PeerProcess;
 using testing::RandomBytes;
 using testing::ReadFileOrDie;
-using testing::SocatPair;
-using testing::TempDir;
+using testing::TransferRig;
 using testing::WriteFile;
 
 const size_t kSizes[] = {0, 1, 127, 128, 129, 1023, 1024, 1025, 1 << 20};
-
-// A directory with send/ and recv/ and a socat pair in it.
-struct Rig {
-  TempDir dir;
-  std::string send = dir / "send", recv = dir / "recv";
-  std::unique_ptr<SocatPair> pty;
-  Rig() {
-    mkdir(send.c_str(), 0700);
-    mkdir(recv.c_str(), 0700);
-    pty = std::make_unique<SocatPair>(dir.path());
-  }
-  std::vector<std::string> RecvList() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(recv))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
 
 // The protocol's own waits, for every transfer here that should not time
 // out: on a busy machine a peer may be starved for seconds, and a repeat of
@@ -78,7 +59,7 @@ TEST(XmodemInterop, OurSenderToRx) {
     for (size_t size : kSizes) {
       SCOPED_TRACE(::testing::Message()
                    << "1k " << m.one_k << " crc " << !!m.rx_flag << " size " << size);
-      Rig rig;
+      TransferRig rig;
       ASSERT_TRUE(rig.pty->ok());
       auto data = RandomBytes(size, static_cast<uint32_t>(size + 1));
       WriteFile(rig.send + "/data.bin", data);
@@ -105,7 +86,7 @@ TEST(XmodemInterop, SxToOurReceiver) {
   for (bool one_k : {false, true}) {
     for (size_t size : kSizes) {
       SCOPED_TRACE(::testing::Message() << "1k " << one_k << " size " << size);
-      Rig rig;
+      TransferRig rig;
       auto data = RandomBytes(size, static_cast<uint32_t>(size + 2));
       WriteFile(rig.send + "/data.bin", data);
       OurPort port(rig.pty->a());
@@ -151,7 +132,7 @@ TEST(YmodemInterop, OurSenderToRb) {
   for (bool streaming : {false, true}) {  // a streaming sender follows rb's 'C'
     for (const auto& sizes : kBatches) {
       SCOPED_TRACE(::testing::Message() << "G " << streaming << " " << sizes[0]);
-      Rig rig;
+      TransferRig rig;
       auto files = Batch(sizes[0], sizes[1], sizes[2]);
       std::vector<std::string> paths;
       for (const auto& [name, data] : files) {
@@ -176,7 +157,7 @@ TEST(YmodemInterop, SbToOurReceiver) {
   for (bool streaming : {false, true}) {
     for (const auto& sizes : kBatches) {
       SCOPED_TRACE(::testing::Message() << "G " << streaming << " " << sizes[2]);
-      Rig rig;
+      TransferRig rig;
       auto files = Batch(sizes[0], sizes[1], sizes[2]);
       std::vector<std::string> argv = {"sb"};
       for (const auto& [name, data] : files) {
@@ -202,7 +183,7 @@ TEST(YmodemInterop, SbToOurReceiver) {
 // data file in the middle of a batch.
 TEST(YmodemInterop, SenderNamesAreKeptInsideOrRefused) {
   NEED("socat", "sb");
-  Rig rig;
+  TransferRig rig;
   mkdir((rig.send + "/etc").c_str(), 0700);
   WriteFile(rig.send + "/etc/x", {'e'});
   WriteFile(rig.send + "/..\\y", {'d'});
@@ -234,7 +215,7 @@ TEST(YmodemInterop, AnAbortedDownloadKeepsTheOldFile) {
   for (bool kill_peer : {true, false}) {
     for (bool ymodem : {true, false}) {
       SCOPED_TRACE(::testing::Message() << "kill " << kill_peer << " ymodem " << ymodem);
-      Rig rig;
+      TransferRig rig;
       WriteFile(rig.send + "/big.bin", RandomBytes(4 << 20, 5));
       const std::vector<uint8_t> old = {'o', 'l', 'd'};
       WriteFile(rig.recv + "/big.bin", old);
@@ -289,7 +270,7 @@ TEST(XmodemInterop, NoiseIsRecoveredAndFailsStreamingCleanly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig;
+    TransferRig rig;
     auto data = RandomBytes(100000, 21);
     WriteFile(rig.send + "/data.bin", data);
     const std::vector<uint8_t> old = {'o', 'l', 'd'};

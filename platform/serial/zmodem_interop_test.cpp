@@ -14,6 +14,7 @@
 
 #include "platform/serial/testing/peer_harness.h"
 #include "platform/serial/testing/temp_dir.h"
+#include "platform/serial/testing/transfer_rig.h"
 #include "platform/serial/zmodem.h"
 #include "tools/linesim/linesim_run.h"
 
@@ -26,8 +27,7 @@ using testing::OurPort;
 using testing::PeerProcess;
 using testing::RandomBytes;
 using testing::ReadFileOrDie;
-using testing::SocatPair;
-using testing::TempDir;
+using testing::TransferRig;
 using testing::WriteFile;
 using Bytes = std::vector<uint8_t>;
 
@@ -41,18 +41,6 @@ std::vector<std::string> Names(const std::string& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// A directory with send/ and recv/ and a socat pair in it.
-struct Rig {
-  TempDir dir;
-  std::string send = dir / "send", recv = dir / "recv";
-  std::unique_ptr<SocatPair> pty;
-  Rig() {
-    mkdir(send.c_str(), 0700);
-    mkdir(recv.c_str(), 0700);
-    pty = std::make_unique<SocatPair>(dir.path());
-  }
-};
 
 // The protocol's own waits, for every transfer here that should not time
 // out: on a busy machine a peer may be starved for seconds, and a repeat of
@@ -71,7 +59,7 @@ using Files = std::vector<std::pair<std::string, Bytes>>;
 
 // Our sender to `rz -y` (or our receiver from `sz`), one session for `files`.
 void OursToRz(const Files& files) {
-  Rig rig;
+  TransferRig rig;
   ASSERT_TRUE(rig.pty->ok());
   for (const auto& [name, data] : files) WriteFile(rig.send + "/" + name, data);
   OurPort port(rig.pty->a());
@@ -88,7 +76,7 @@ void OursToRz(const Files& files) {
 }
 
 void SzToOurs(const Files& files) {
-  Rig rig;
+  TransferRig rig;
   ASSERT_TRUE(rig.pty->ok());
   std::vector<std::string> argv = {"sz"};
   for (const auto& [name, data] : files) {
@@ -135,7 +123,7 @@ TEST(ZmodemInterop, BatchOfThreeBothWays) {
 // replaced, which ours does (file management option 4).
 TEST(ZmodemInterop, RzReplacesAnExistingFileWhenAsked) {
   NEED("socat", "rz");
-  Rig rig;
+  TransferRig rig;
   const Bytes data = RandomBytes(5000, 8);
   WriteFile(rig.send + "/same.bin", data);
   WriteFile(rig.recv + "/same.bin", Bytes{'o', 'l', 'd'});
@@ -151,7 +139,7 @@ TEST(ZmodemInterop, RzReplacesAnExistingFileWhenAsked) {
 // sz -o keeps to 16-bit checks although we offer CRC-32.
 TEST(ZmodemInterop, SixteenBitChecksFromSz) {
   NEED("socat", "sz");
-  Rig rig;
+  TransferRig rig;
   const Bytes data = RandomBytes(70000, 3);
   WriteFile(rig.send + "/d.bin", data);
   OurPort port(rig.pty->a());
@@ -167,7 +155,7 @@ TEST(ZmodemInterop, SixteenBitChecksFromSz) {
 
 TEST(ZmodemInterop, PathFromSzStaysInTheDirectory) {
   NEED("socat", "sz");
-  Rig rig;
+  TransferRig rig;
   const std::string sub = rig.send + "/sub";
   mkdir(sub.c_str(), 0700);
   WriteFile(rig.send + "/x", Bytes{'x'});
@@ -185,7 +173,7 @@ TEST(ZmodemInterop, PathFromSzStaysInTheDirectory) {
 
 TEST(ZmodemInterop, CommandFromSzRunsNothing) {
   NEED("socat", "sz");
-  Rig rig;
+  TransferRig rig;
   const std::string marker = rig.dir / "ran";
   OurPort port(rig.pty->a());
   PeerProcess sz({"sz", "-c", "touch " + marker}, rig.pty->b(), rig.send);
@@ -204,7 +192,7 @@ TEST(ZmodemInterop, AnAbortedDownloadKeepsTheOldFile) {
   NEED("socat", "sz");
   for (bool kill_peer : {true, false}) {
     SCOPED_TRACE(kill_peer ? "sz killed" : "our abort");
-    Rig rig;
+    TransferRig rig;
     WriteFile(rig.send + "/big.bin", RandomBytes(8 << 20, 5));
     const Bytes old = {'o', 'l', 'd'};
     WriteFile(rig.recv + "/big.bin", old);
@@ -250,7 +238,7 @@ TEST(ZmodemInterop, NoiseIsRecovered) {
   const std::vector<std::string> noise = {"--flip", "0.0001", "--drop", "0.00003", "--clean", "64"};
   for (bool we_send : {true, false}) {
     SCOPED_TRACE(we_send ? "ours to rz" : "sz to ours");
-    Rig rig;
+    TransferRig rig;
     const Bytes data = RandomBytes(300000, 21);
     WriteFile(rig.send + "/data.bin", data);
     std::vector<std::string> args = {"--peer", we_send

@@ -2,7 +2,6 @@
 // sender into rz and from sz into our receiver, beside sz into rz for
 // comparison. Prints the figures; asserts only that the files arrive whole.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +10,7 @@
 
 #include "platform/serial/testing/peer_harness.h"
 #include "platform/serial/testing/temp_dir.h"
+#include "platform/serial/testing/transfer_rig.h"
 #include "platform/serial/zmodem.h"
 
 namespace serial {
@@ -21,24 +21,11 @@ using testing::OurPort;
 using testing::PeerProcess;
 using testing::RandomBytes;
 using testing::ReadFileOrDie;
-using testing::SocatPair;
-using testing::TempDir;
+using testing::TransferRig;
 using testing::WriteFile;
 
 constexpr size_t kSize = 16 << 20;
 constexpr int kPeerWaitMs = 300000;
-
-struct Rig {
-  TempDir dir;
-  std::string send = dir / "send", recv = dir / "recv";
-  std::unique_ptr<SocatPair> pty;
-  explicit Rig(const std::vector<uint8_t>& data) {
-    mkdir(send.c_str(), 0700);
-    mkdir(recv.c_str(), 0700);
-    WriteFile(send + "/big.bin", data);
-    pty = std::make_unique<SocatPair>(dir.path());
-  }
-};
 
 void Report(const char* what, std::chrono::steady_clock::duration took) {
   const double s = std::chrono::duration<double>(took).count();
@@ -51,7 +38,8 @@ TEST(ZmodemThroughput, SixteenMegabytesEachWay) {
   using Clock = std::chrono::steady_clock;
   {
     // Both peers with the line on a plain redirection, as a shell runs them.
-    Rig rig(data);
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
     PeerProcess rz({"sh", "-c", "exec rz -q -y <" + rig.pty->b() + " >" + rig.pty->b()}, "",
                    rig.recv);
     const auto start = Clock::now();
@@ -64,7 +52,8 @@ TEST(ZmodemThroughput, SixteenMegabytesEachWay) {
     EXPECT_EQ(ReadFileOrDie(rig.recv + "/big.bin"), data);
   }
   {
-    Rig rig(data);
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
     OurPort port(rig.pty->a());
     PeerProcess rz({"rz", "-q", "-y"}, rig.pty->b(), rig.recv);
     Zmodem z(port.line());
@@ -75,7 +64,8 @@ TEST(ZmodemThroughput, SixteenMegabytesEachWay) {
     EXPECT_EQ(ReadFileOrDie(rig.recv + "/big.bin"), data);
   }
   {
-    Rig rig(data);
+    TransferRig rig;
+    WriteFile(rig.send + "/big.bin", data);
     OurPort port(rig.pty->a());
     Zmodem z(port.line());
     z.SetReceiveDirectory(rig.recv);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "tools/prnpage/prn_page.h"
 
@@ -57,9 +58,25 @@ std::string FirstLineDifference(const std::string& want, const std::string& got)
 std::string GridWithProblems(std::string_view bytes) {
   const Printout printout = Render(bytes);
   std::string text = Grid(printout);
-  if (!printout.problems.empty()) {
-    text += "--- problems ---\n";
-    for (const Problem& p : printout.problems) text += Describe(p) + "\n";
+  if (!printout.problems.empty()) text += "--- problems ---\n";
+  const std::vector<Problem>& problems = printout.problems;
+  for (size_t i = 0; i < problems.size();) {
+    // A run of characters past the edge of one line is one problem to read.
+    size_t end = i + 1;
+    while (end < problems.size() && problems[i].kind == Problem::kPastColumn80 &&
+           problems[end].kind == Problem::kPastColumn80 && problems[end].page == problems[i].page &&
+           problems[end].line == problems[i].line &&
+           problems[end].column == problems[end - 1].column + 1) {
+      ++end;
+    }
+    if (end - i == 1) {
+      text += Describe(problems[i]) + "\n";
+    } else {
+      text += "page " + std::to_string(problems[i].page) + " line " +
+              std::to_string(problems[i].line) + " columns " + std::to_string(problems[i].column) +
+              "-" + std::to_string(problems[end - 1].column) + ": past column 80\n";
+    }
+    i = end;
   }
   return text;
 }

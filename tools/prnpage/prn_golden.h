@@ -12,7 +12,8 @@
 namespace prnpage {
 
 // The .txt form of `bytes`: Grid, then "--- problems ---" and one Describe
-// line each, when there are any.
+// line each, when there are any; a run of characters past column 80 on one
+// line is one line of its columns.
 std::string GridWithProblems(std::string_view bytes);
 
 // Compares `bytes` with the golden pair (or writes it). Returns an empty

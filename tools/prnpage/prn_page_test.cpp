@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/prnpage/prn_golden.h"
+
 namespace prnpage {
 namespace {
 
@@ -37,6 +39,14 @@ TEST(PrnPageTest, ReportsOverstrikePastColumn80AndControlBytes) {
   // The text past the edge stays in the grid, where the report points.
   EXPECT_EQ(out.pages[1][0], "x" + rule);
   EXPECT_EQ(out.pages[1][1], "BOLD");  // the same character twice is no overstrike
+}
+
+TEST(PrnPageTest, TheGoldenTextShowsARunPastTheEdgeAsOneProblem) {
+  const std::string line(80, '-');
+  EXPECT_EQ(GridWithProblems(line + "abc\r\nAB\rAC"),
+            "--- page 1 ---\n" + line + "abc\nAC\n--- problems ---\n"
+            "page 1 line 1 columns 81-83: past column 80\n"
+            "page 1 line 2 column 2: overstrike 'C' over 'B'\n");
 }
 
 }  // namespace

@@ -24,8 +24,12 @@ TempDir::~TempDir() {
 }
 
 std::vector<std::string> TempDir::List() const {
+  return ListDirectory(path_);
+}
+
+std::vector<std::string> ListDirectory(const std::string& path) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(path_))
+  for (const auto& e : std::filesystem::directory_iterator(path))
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;

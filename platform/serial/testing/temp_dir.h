@@ -24,6 +24,8 @@ class TempDir {
   std::string path_;
 };
 
+// The names in the directory `path`, sorted (dot files included).
+std::vector<std::string> ListDirectory(const std::string& path);
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& data);
 // False when the file cannot be read.
