@@ -40,16 +40,36 @@ std::string_view BufferErrorMessage(int code) {
 namespace {
 
 constexpr int kChunk = 64;
+// Line ends are counted a stride at a time over long ways, then a chunk at
+// a time within the stride that holds the one sought.
+constexpr int kStride = 16 * kChunk;
 // Up to this many lines away, a line is found by looking for each line end.
 constexpr int kFewLines = 4;
 
 // The CR LF pairs whose LF is one of the kChunk bytes from `lf` (the byte
 // before `lf` is readable). A fixed count the compiler turns into vector
 // compares.
-int PairsInChunk(const uint8_t* lf) {
+inline int PairsInChunk(const uint8_t* lf) {
   uint8_t n = 0;
   for (int i = 0; i < kChunk; ++i) n += (lf[i] == kLF) & (lf[i - 1] == kCR);
   return n;
+}
+
+// On x86-64 the bulk count is also built for AVX2, picked when the program
+// loads if the processor has it: twice the bytes per compare.
+#if defined(__x86_64__)
+#define ZEB_WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZEB_WIDE_VECTOR_CLONES
+#endif
+
+// The CR LF pairs whose LF is one of the `n` bytes from `lf` (the byte
+// before `lf` is readable).
+ZEB_WIDE_VECTOR_CLONES int PairsIn(const uint8_t* lf, int n) {
+  int pairs = 0, i = 0;
+  for (; i + kChunk <= n; i += kChunk) pairs += PairsInChunk(lf + i);
+  for (; i < n; ++i) pairs += (lf[i] == kLF) & (lf[i - 1] == kCR);
+  return pairs;
 }
 
 }  // namespace
@@ -113,11 +133,7 @@ int EditBuffer::LineEnd(int start) const {
 }
 
 int EditBuffer::CountLineEnds(int from, int to) const {
-  int n = 0;
-  int p = from;
-  for (; p + kChunk - 1 <= to; p += kChunk) n += PairsInChunk(block_ + p - 1);
-  for (; p <= to; ++p) n += Byte(p) == kLF && Byte(p - 1) == kCR;
-  return n;
+  return to < from ? 0 : PairsIn(block_ + from - 1, to - from + 1);
 }
 
 int EditBuffer::LineStartBelow(int start, int count) const {
@@ -126,41 +142,42 @@ int EditBuffer::LineStartBelow(int start, int count) const {
     for (; count > 0; --count) start = LineEnd(start) + 2;
     return start;
   }
-  // The LF of a line end lies at start + 1 or later, before the ^Z.
+  // The LF of a line end lies at start + 1 or later, before the ^Z. Whole
+  // strides, then whole chunks, are passed while they hold fewer line ends
+  // than are left to pass.
   int p = start + 1;
-  while (p < TextLength) {
-    if (p + kChunk - 1 < TextLength) {
-      const int n = PairsInChunk(block_ + p - 1);
-      if (n < count) {
-        count -= n;
-        p += kChunk;
-        continue;
-      }
+  for (int step : {kStride, kChunk}) {
+    while (p + step - 1 < TextLength) {
+      const int n = step == kChunk ? PairsInChunk(block_ + p - 1) : PairsIn(block_ + p - 1, step);
+      if (n >= count) break;
+      count -= n;
+      p += step;
     }
-    // The line end sought lies in these bytes (or the text's last ones).
-    for (; p < TextLength; ++p)
-      if (Byte(p) == kLF && Byte(p - 1) == kCR && --count == 0) return p + 1;
   }
+  // The line end sought lies in these bytes (or the text's last ones).
+  for (; p < TextLength; ++p)
+    if (Byte(p) == kLF && Byte(p - 1) == kCR && --count == 0) return p + 1;
   return TextLength;
 }
 
 int EditBuffer::LineStartAbove(int start, int count) const {
   // Nearest first, the line ends before `start`: the first ends the line
   // above, the one after `count` of them ends the line before the target.
+  // Whole strides, then whole chunks, are passed back while they hold fewer
+  // of them than are left to pass.
   int need = count + 1;
   int p = start - 1;
-  while (p >= 2) {
-    if (p - kChunk + 1 >= 2) {
-      const int n = PairsInChunk(block_ + p - kChunk);
-      if (n < need) {
-        need -= n;
-        p -= kChunk;
-        continue;
-      }
+  for (int step : {kStride, kChunk}) {
+    while (p - step + 1 >= 2) {
+      const uint8_t* lf = block_ + p - step;
+      const int n = step == kChunk ? PairsInChunk(lf) : PairsIn(lf, step);
+      if (n >= need) break;
+      need -= n;
+      p -= step;
     }
-    for (; p >= 2; --p)
-      if (Byte(p) == kLF && Byte(p - 1) == kCR && --need == 0) return p + 1;
   }
+  for (; p >= 2; --p)
+    if (Byte(p) == kLF && Byte(p - 1) == kCR && --need == 0) return p + 1;
   return 1;
 }
 

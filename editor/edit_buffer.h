@@ -247,7 +247,7 @@ class EditBuffer {
   // The end of the line starting at `start`: the position of its CR LF's CR,
   // or TextLength for the last line.
   int LineEnd(int start) const;
-  // Line ends counted in bulk, 64 bytes at a time, so that a long way
+  // Line ends counted in bulk, many bytes a compare, so that a long way
   // through the text costs about one pass over its bytes.
   // The CR LF pairs whose LF lies at a position in from..to (from >= 2).
   int CountLineEnds(int from, int to) const;

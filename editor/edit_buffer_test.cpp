@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <random>
+
 #include "editor/commands.h"
 #include "editor/editor_test_support.h"
 #include "editor/text_file.h"
@@ -192,6 +194,35 @@ TEST_F(EditBufferTest, LineStartsFromAnyCachedPlace) {
     for (int line = 1; line <= ed->LineCount; ++line) {
       ed->LineStartOffset(from);
       EXPECT_EQ(ed->LineStartOffset(line), expected[line]) << from << " -> " << line;
+    }
+  }
+}
+
+// Far moves count line ends in bulk, by strides and chunks: a large text
+// whose CR LF pairs and lone CRs and LFs fall at every place of a chunk or
+// a stride, with the line starts from a plain scan.
+TEST_F(EditBufferTest, FarLineStartsFromAnyCachedPlace) {
+  std::mt19937 rng(7);
+  std::string text;
+  while (text.size() < 30000) {
+    text += std::string(rng() % 150, 'w');
+    const char* ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r"};
+    text += ends[rng() % std::size(ends)];
+  }
+  text += "end";
+  auto ed = Make(text, 32000, 6, 20);
+  std::vector<int> starts{0, 1};
+  for (size_t p = 1; p < text.size(); ++p)
+    if (text[p] == '\n' && text[p - 1] == '\r') starts.push_back(static_cast<int>(p) + 2);
+  ASSERT_EQ(ed->LineCount, static_cast<int>(starts.size()) - 1);
+  const int last = ed->LineCount;
+  const int lines[] = {1,        2,        5,         6,        7,        40,  41,
+                       last / 3, last / 2, last - 41, last - 5, last - 1, last};
+  for (int from : lines) {
+    for (int line : lines) {
+      ed->LineStartOffset(from);
+      EXPECT_EQ(ed->LineStartOffset(line), starts[static_cast<size_t>(line)])
+          << from << " -> " << line;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "editor/commands.h"
 #include "editor/key_tables.h"
@@ -55,6 +56,64 @@ bool ReadOnlyRefuses(int cmd) {
       return true;
     default:
       return false;
+  }
+}
+
+// How a row's characters show: those below `control` (none when it is 0)
+// as the letter 40h above them in the control colour, the rest as they are.
+struct RowLook {
+  uint8_t control, text_attr, control_attr;
+};
+
+constexpr int kGroup = 16;
+
+// The cells of kGroup columns from their characters: a fixed count the
+// compiler turns into a few vector operations.
+// The characters are taken into a local copy first, which the cells cannot
+// overlap.
+void GroupCells(const uint8_t* chars, RowLook look, pc::Cell* out) {
+  uint8_t c[kGroup];
+  std::memcpy(c, chars, kGroup);
+  for (int i = 0; i < kGroup; ++i) {
+    const bool ctl = c[i] < look.control;
+    out[i] = {static_cast<uint8_t>(c[i] + (ctl ? 0x40 : 0)),
+              ctl ? look.control_attr : look.text_attr};
+  }
+}
+
+// Fills `out` with the cells of a row whose first `shown` columns hold the
+// characters at `chars` and the rest blanks, by groups of kGroup columns
+// read straight from the text: first the blanks behind the text, then the
+// text over them. A group that would run past the text (or the row) starts
+// kGroup columns before its end instead and so overlaps the one before;
+// every group is read and written whole, which keeps each a few vector
+// operations. Only a text shorter than a group is padded, and only a row
+// narrower than a group is built apart.
+void BuildRowCells(const uint8_t* chars, int shown, RowLook look, std::span<pc::Cell> out) {
+  static constexpr std::array<uint8_t, kGroup> kBlanks = [] {
+    std::array<uint8_t, kGroup> b{};
+    b.fill(' ');
+    return b;
+  }();
+  const int width = static_cast<int>(out.size());
+  if (width < kGroup) {
+    std::array<pc::Cell, kGroup> narrow;
+    BuildRowCells(chars, shown, look, narrow);
+    std::copy_n(narrow.begin(), width, out.begin());
+    return;
+  }
+  pc::Cell* const cells = out.data();
+  for (int g = shown; g < width; g += kGroup)
+    GroupCells(kBlanks.data(), look, cells + std::min(g, width - kGroup));
+  if (shown >= kGroup) {
+    for (int g = 0; g < shown; g += kGroup) {
+      const int at = std::min(g, shown - kGroup);
+      GroupCells(chars + at, look, cells + at);
+    }
+  } else if (shown > 0) {
+    std::array<uint8_t, kGroup> padded = kBlanks;
+    std::copy_n(chars, shown, padded.begin());
+    GroupCells(padded.data(), look, cells);
   }
 }
 
@@ -526,42 +585,32 @@ void NoteEditor::TrimCurrentLine() {
 void NoteEditor::DrawEditorRow(std::string_view text, int line) {
   const int row = area_.top + line - TopLine;
   if (row < area_.top || row > area_.bottom) return;
-  // Only the visible columns are built: column ColumnShift + 1 + c of the
-  // text goes to screen column area_.left + c.
+  // Only the visible columns are built, straight into the screen's cells:
+  // column ColumnShift + 1 + c of the text goes to screen column
+  // area_.left + c.
   const int width = std::min(VisibleColumns, pc::kScreenCols);
-  // The characters and attributes of all columns are worked out apart, in
-  // loops of a fixed count the compiler turns into vector operations, then
-  // put together: a control character shows as the letter 40h above it in
-  // its own colour (a blank never is one).
-  constexpr int kCols = pc::kScreenCols;
-  uint8_t chars[kCols], attrs[kCols];
+  const std::span<pc::Cell> cells = pc::TheScreen().RowCells(row, area_.left, width);
   const int shown = std::clamp(static_cast<int>(text.size()) - ColumnShift, 0, width);
-  std::memset(chars, ' ', kCols);
-  if (shown > 0) std::memcpy(chars, text.data() + ColumnShift, static_cast<size_t>(shown));
-  const uint8_t control = TestBufferOptions(kShowControlChars) ? 0x20 : 0;
-  const uint8_t text_attr = ui::Pick(TextColours), control_attr = ui::Pick(CtrlCharColours);
-  for (int c = 0; c < kCols; ++c) {
-    const bool ctl = chars[c] < control;
-    chars[c] = static_cast<uint8_t>(chars[c] + (ctl ? 0x40 : 0));
-    attrs[c] = ctl ? control_attr : text_attr;
-  }
-  std::array<pc::Cell, kCols>& cells = row_cells_;
-  for (int c = 0; c < kCols; ++c) cells[static_cast<size_t>(c)] = {chars[c], attrs[c]};
+  const RowLook look{static_cast<uint8_t>(TestBufferOptions(kShowControlChars) ? 0x20 : 0),
+                     ui::Pick(TextColours), ui::Pick(CtrlCharColours)};
+  BuildRowCells(reinterpret_cast<const uint8_t*>(text.data()) + (shown > 0 ? ColumnShift : 0),
+                shown, look, cells);
   // Paints text columns from..to-1 (1-based, `to` exclusive) that are visible.
+  const int visible = static_cast<int>(cells.size());
   auto paint = [&](int from, int to, uint8_t attr) {
-    for (int col = std::max(from, ColumnShift + 1); col < to && col <= ColumnShift + width; ++col)
+    for (int col = std::max(from, ColumnShift + 1); col < to && col <= ColumnShift + visible; ++col)
       cells[static_cast<size_t>(col - 1 - ColumnShift)].attr = attr;
   };
   if (TestBufferOptions(kBlockShown) && BlockMarked() && line >= BlockBegin.line &&
       line <= BlockEnd.line) {
     const int from = line == BlockBegin.line ? BlockBegin.col : 1;
-    const int to = line == BlockEnd.line ? BlockEnd.col : ColumnShift + width + 1;
+    const int to = line == BlockEnd.line ? BlockEnd.col : ColumnShift + visible + 1;
     paint(from, to, ui::Pick(BlockColours));
   }
   if (TestBufferOptions(kMarkersShown) && MarkersSet) {
     for (int k = 0; k < 10; ++k) {
       const Position& m = Markers[static_cast<size_t>(k)];
-      if (m.line == line && m.col > ColumnShift && m.col <= ColumnShift + width)
+      if (m.line == line && m.col > ColumnShift && m.col <= ColumnShift + visible)
         cells[static_cast<size_t>(m.col - 1 - ColumnShift)] =
             pc::Cell{static_cast<uint8_t>('0' + k), ui::Pick(MarkerColours)};
     }
@@ -571,7 +620,6 @@ void NoteEditor::DrawEditorRow(std::string_view text, int line) {
     const int first = TestBufferOptions(kMatchAtCursor) ? CursorCol : CursorCol - len + 1;
     paint(std::max(1, first), first + len, ui::Pick(MatchColours));
   }
-  pc::TheScreen().PutCells(row, area_.left, cells.data(), width);
 }
 
 }  // namespace editor

@@ -204,8 +204,6 @@ class NoteEditor : public EditBuffer {
   pc::KeyWord last_key_ = 0;
   Position tracked_cursor_;
   bool tracking_ = false;
-  // The cells of the row DrawEditorRow builds.
-  std::array<pc::Cell, pc::kScreenCols> row_cells_;
   // Where a search began, kept in step while replacements change the text.
   Position search_start_;
   bool searching_ = false;

@@ -210,6 +210,51 @@ TEST_F(NoteEditorTest, PartialRedrawsShowWhatAFullRedrawShows) {
   }
 }
 
+// A row shows the text's visible columns, control characters as the letter
+// above them in their own colour, then blanks to the window's right edge,
+// and nothing beyond it: windows narrower and wider than the groups the
+// row is built by, lines ending at and around every group edge, shifted
+// and not.
+TEST_F(NoteEditorTest, RowsShowTheirVisibleColumns) {
+  const ui::ColourSet colours = EditorTestColours();
+  for (int cols : {7, 16, 17, 20, 79, 80}) {
+    for (int length : {0, 1, 15, 16, 17, 31, 33, 47, 63, 64, 65, 78, 79, 80, 81, 200}) {
+      for (int cursor : {1, 120}) {
+        for (bool show_control : {true, false}) {
+          std::string line;
+          for (int i = 0; i < length; ++i)
+            line += i % 11 == 5 ? static_cast<char>(1 + i % 26) : static_cast<char>('a' + i % 26);
+          auto ed = Make(line, 2000, 3, cols);
+          pc::TheScreen().Clear(0x42);
+          if (show_control)
+            ed->EditOptions |= kShowControlChars;
+          else
+            ed->EditOptions &= ~kShowControlChars;
+          ed->CursorCol = cursor;
+          ed->RedrawAll = true;
+          ed->RefreshEditor();
+          const std::string row = pc::TheScreen().RowText(1);
+          const std::vector<uint8_t> attrs = pc::TheScreen().RowAttrs(1);
+          for (int c = 1; c <= pc::kScreenCols; ++c) {
+            const size_t i = static_cast<size_t>(ed->ColumnShift + c - 1);
+            uint8_t ch = i < line.size() ? static_cast<uint8_t>(line[i]) : ' ';
+            uint8_t attr = colours[0].colour;
+            if (show_control && ch < 0x20) {
+              ch = static_cast<uint8_t>(ch + 0x40);
+              attr = colours[1].colour;
+            }
+            if (c > cols) ch = ' ', attr = 0x42;
+            const size_t at = static_cast<size_t>(c - 1);
+            ASSERT_EQ((pc::Cell{static_cast<uint8_t>(row[at]), attrs[at]}), (pc::Cell{ch, attr}))
+                << cols << " columns, length " << length << ", shift " << ed->ColumnShift
+                << ", column " << c;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(NoteEditorTest, ReadOnlyKeepsTheTextButMoves) {
   auto ed = Editor("one two\r\nthree");
   ed->EditOptions |= kReadOnly;

@@ -1,6 +1,8 @@
 #include "editor/note_keeper.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 
 #include "editor/commands.h"
@@ -79,17 +81,28 @@ void NoteFatalMessage(std::string_view text) {
   pc::ReadKey();
 }
 
-void PutStatusText(std::string_view text, size_t position, std::string& line) {
+// The status line is built in place, on every command: no allocation.
+using StatusLine = std::array<char, kStatusTemplate.size()>;
+
+void PutStatusText(std::string_view text, size_t position, StatusLine& line) {
   for (size_t i = 0; i < text.size() && position - 1 + i < line.size(); ++i)
     line[position - 1 + i] = text[i];
 }
 
-void PutStatusNumber(long number, size_t position, std::string& line) {
-  PutStatusText(std::to_string(number).substr(0, 15), position, line);
+// The decimal digits of `number`, at most 15 of them.
+std::string_view StatusDigits(long number, std::array<char, 24>& buffer) {
+  const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), number).ptr;
+  return {buffer.data(), std::min<size_t>(static_cast<size_t>(end - buffer.data()), 15)};
 }
 
-void PutStatusNumberRight(long number, size_t position, std::string& line) {
-  const std::string digits = std::to_string(number).substr(0, 15);
+void PutStatusNumber(long number, size_t position, StatusLine& line) {
+  std::array<char, 24> buffer;
+  PutStatusText(StatusDigits(number, buffer), position, line);
+}
+
+void PutStatusNumberRight(long number, size_t position, StatusLine& line) {
+  std::array<char, 24> buffer;
+  const std::string_view digits = StatusDigits(number, buffer);
   PutStatusText(digits, position + 1 - digits.size(), line);
 }
 
@@ -182,7 +195,8 @@ void DrawNoteStatusLine(EditBuffer& ed) {
     NoteFileName = Upper(NamePart(ed.FileName));
     ed.SetBufferOptions(kNewFileLoaded, false);
   }
-  std::string line(kStatusTemplate);
+  StatusLine line;
+  std::copy(kStatusTemplate.begin(), kStatusTemplate.end(), line.begin());
   PutStatusText(NoteFileName, 2, line);
   PutStatusNumber(ed.CurrentLine, 22, line);
   PutStatusNumber(ed.CursorCol, 33, line);
@@ -194,7 +208,7 @@ void DrawNoteStatusLine(EditBuffer& ed) {
   if (!ed.TestBufferOptions(kWordWrap)) PutStatusText("    ", 71, line);
   if (!ed.TestBufferOptions(kModified)) PutStatusText("    ", 76, line);
   pc::HideMouse();
-  pc::TheScreen().Write(kStatusRow, 1, line, ui::Pick(kNotesColours[3]));
+  pc::TheScreen().Write(kStatusRow, 1, {line.data(), line.size()}, ui::Pick(kNotesColours[3]));
   pc::ShowMouse();
 }
 

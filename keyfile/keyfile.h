@@ -114,8 +114,9 @@ void WriteRecord(FileBlock* block, RecordRef ref, std::span<const uint8_t> buffe
 // Puts record ref on the free chain: its first four bytes take the chain's
 // link, so that it reads as deleted; the rest keeps its content until the
 // number is given out again. 10135 for a number outside 1..records given out
-// or a record already removed. In save mode a failure is undone whole and
-// reported as 10002.
+// or a record already removed. A link write that fails puts the record's
+// live status back. In save mode a failure is undone whole and reported as
+// 10002.
 void RemoveRecord(FileBlock* block, RecordRef ref);
 // Records in use, and records on the free chain, as they stand in memory.
 int32_t LiveRecordCount(FileBlock* block);

@@ -230,7 +230,14 @@ void RemoveRecord(FileBlock* block, RecordRef ref) {
     PutI32(image + kRemovedRecordOffset, ref);
     ok = JournalHeaderImage(b, 0, image, kNoChainLink) && CommitJournal(b);
   }
-  ok = ok && FreeRecordOrPage(b, ref, 0);
+  if (ok && !FreeRecordOrPage(b, ref, 0)) {
+    // A link write cut short leaves a status that is neither the live
+    // record's nor a link, and a rebuild would drop the record: the live
+    // status goes back.
+    ok = false;
+    const KeptIsamStatus kept;
+    if (WriteFileAt(b.data_file, SlotPosition(b, 0, ref), 4, status)) b.op_changed = false;
+  }
   if (ok && b.save_mode) WriteDataHeaderIfChanged(b);
   if (b.save_mode) {
     EndSaveModeOp(b, 0, before, kErrUndoneRemoveRecord);

@@ -112,6 +112,20 @@ TEST_F(PrintedFormsTest, EveryFormOfEveryFixtureMatchesItsGolden) {
   }
 }
 
+// Only the 12/90 form prints the kind of insurance: its golden for every
+// code the entry page takes, and for a code it does not know.
+TEST_F(PrintedFormsTest, Hcfa1290OfEveryInsuranceCodeMatchesItsGolden) {
+  for (const char* code : {"1", "2", "3", "4", "5", "6", "7", "9", "A", ""}) {
+    const std::string name = std::string("hcfa_1290_insurance_code_") + (*code ? code : "empty");
+    SCOPED_TRACE(name);
+    PatientRecord r = fx::Office();
+    r.InsuranceCode.Assign(code);
+    EXPECT_EQ(prnpage::CheckPrintedGolden(ZEB_PRINT_GOLDEN_DIR, name,
+                                          Print(PrintHcfa1500V1290, r, fx::OfficeProvider())),
+              "");
+  }
+}
+
 // The forms' line tables, transcribed for the office fixture: every item at
 // its line and column, and nothing else on the page.
 TEST_F(PrintedFormsTest, OfficeFormsStandWhereTheLineTablesPutThem) {

@@ -1,8 +1,8 @@
-// A change of a patient and of a therapist, and an add, with a DOS failure at
-// each call of the store in turn, a full disk included: afterwards the stored
-// record is the old one or the new one, whole, the keys agree with it once
-// the next run has done what it does first, and a store that did not happen
-// said so.
+// A change of a patient and of a therapist, an add and a deletion, with a DOS
+// failure at each call of the store in turn, a full disk included: afterwards
+// the stored record is the old one or the new one, whole, the keys agree with
+// it once the next run has done what it does first, and a store that did not
+// happen said so.
 #include <algorithm>
 #include <array>
 #include <fstream>
@@ -44,11 +44,35 @@ struct Change {
 
 class StoreFaults : public StoreScenario {
  protected:
+  // The files of the keyed file `name` removed, PTRECNO with them.
+  void RemoveFiles(const std::string& name) {
+    for (const char* ext : {".DAT", ".IX", ".SAV", ".MSG"})
+      std::filesystem::remove(dir_ / (name + ext));
+    std::filesystem::remove(dir_ / "PTRECNO");
+  }
+
   // The file of `c` made afresh with its one record.
   void Fresh(const Change& c) {
-    for (const char* ext : {".DAT", ".IX", ".SAV", ".MSG"})
-      std::filesystem::remove(dir_ / (c.name + ext));
+    RemoveFiles(c.name);
     c.make();
+  }
+
+  // PATIENTS made afresh with `records` and opened.
+  void OpenFreshPatients(const std::vector<PatientRecord>& records) {
+    RemoveFiles("PATIENTS");
+    MakePatients(records);
+    keyfile::InitKeyedFiles(false);
+    keyfile::ReserveBufferPages(5000);
+    ASSERT_TRUE(PatientFile.Open());
+  }
+
+  // The live patients' names, "First Last", by name.
+  std::vector<std::string> StoredNames() {
+    std::vector<std::string> names;
+    for (const PatientRecord& r : StoredPatients()) {
+      names.push_back(std::string(r.FirstName.View()) + " " + std::string(r.LastName.View()));
+    }
+    return names;
   }
 
   // The change run once with `fault` armed at call `call` of the store (none
@@ -231,12 +255,7 @@ TEST_F(StoreFaults, AFailedAddLeavesNoRecordInTheSlotItTook) {
     for (uint64_t call = 1;; ++call) {
       const std::string context =
           "fault " + std::to_string(static_cast<int>(fault)) + " at call " + std::to_string(call);
-      for (const char* name : {"PATIENTS.DAT", "PATIENTS.IX", "PATIENTS.SAV", "PTRECNO"})
-        std::filesystem::remove(dir_ / name);
-      MakePatients({Patient("Smith", "Ann"), jones});
-      keyfile::InitKeyedFiles(false);
-      keyfile::ReserveBufferPages(5000);
-      ASSERT_TRUE(PatientFile.Open());
+      OpenFreshPatients({Patient("Smith", "Ann"), jones});
       ASSERT_TRUE(PatientFile.RemoveWhole(PatientKeys(jones), 2));
       machine_.bottom.clear();
       Keys("Al\rBrown\r");
@@ -248,19 +267,50 @@ TEST_F(StoreFaults, AFailedAddLeavesNoRecordInTheSlotItTook) {
       std::vector<uint8_t> record;
       const std::vector<std::string> problems = SettleAndCheck("PATIENTS", PatientFile, record);
       EXPECT_TRUE(problems.empty()) << context << ": " << problems.front();
-      std::vector<std::string> names;
-      for (const PatientRecord& r : StoredPatients()) {
-        names.push_back(std::string(r.FirstName.View()) + " " + std::string(r.LastName.View()));
-      }
       const std::vector<std::string> want = stored
                                                 ? std::vector<std::string>{"Al Brown", "Ann Smith"}
                                                 : std::vector<std::string>{"Ann Smith"};
-      EXPECT_EQ(names, want) << context;
+      EXPECT_EQ(StoredNames(), want) << context;
       if (!stored) {
         ++failed_runs;
         EXPECT_TRUE(Showed(" IsamError : ") || Showed(" The patient number file PTRECNO"))
             << context << "\n"
             << Bottoms();
+      }
+      if (!fired) break;
+    }
+  }
+  EXPECT_GT(failed_runs, 0);
+}
+
+// A deletion with a DOS failure at each call of its store in turn: the
+// patient is gone, or still there whole with its keys.
+TEST_F(StoreFaults, AFailedDeletionLeavesThePatientWhole) {
+  const PatientRecord smith = Patient("Smith", "Ann");
+  const PatientRecordBytes whole = PatientRecordToBytes(smith);
+  int failed_runs = 0;
+  for (const pc::DosFault fault : {pc::DosFault::kShortWrite, pc::DosFault::kIoError}) {
+    for (uint64_t call = 1;; ++call) {
+      const std::string context =
+          "fault " + std::to_string(static_cast<int>(fault)) + " at call " + std::to_string(call);
+      OpenFreshPatients({smith});
+      CurrentPatient = smith;
+      PatientListRef = 1;
+      machine_.bottom.clear();
+      ArmAtStoreQuestion("Should the record really be deleted?", fault, call);
+      const bool removed = DeletePatient();
+      const bool fired = EndRun(PatientFile);
+
+      std::vector<uint8_t> record;
+      const std::vector<std::string> problems = SettleAndCheck("PATIENTS", PatientFile, record);
+      EXPECT_TRUE(problems.empty()) << context << ": " << problems.front();
+      const std::vector<std::string> want =
+          removed ? std::vector<std::string>{} : std::vector<std::string>{"Ann Smith"};
+      EXPECT_EQ(StoredNames(), want) << context;
+      if (!removed) {
+        ++failed_runs;
+        EXPECT_EQ(record, std::vector<uint8_t>(whole.begin(), whole.end())) << context;
+        EXPECT_TRUE(Showed(" IsamError : ")) << context << "\n" << Bottoms();
       }
       if (!fired) break;
     }

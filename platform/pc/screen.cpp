@@ -20,10 +20,12 @@ void Screen::Put(int row, int col, Cell cell) {
 }
 
 void Screen::Write(int row, int col, std::string_view text, uint8_t attr) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    int c = col + static_cast<int>(i);
-    if (c > kScreenCols) break;
-    if (Inside(row, c)) At(row, c) = Cell{static_cast<uint8_t>(text[i]), attr};
+  if (row >= 1 && row <= kScreenRows) {
+    const int first = std::max(col, 1);
+    const int last = static_cast<int>(
+        std::min<int64_t>(int64_t{col} + static_cast<int64_t>(text.size()) - 1, kScreenCols));
+    for (int c = first; c <= last; ++c)
+      At(row, c) = Cell{static_cast<uint8_t>(text[static_cast<size_t>(c - col)]), attr};
   }
   ++version_;
 }
@@ -33,6 +35,12 @@ void Screen::PutCells(int row, int col, const Cell* cells, int count) {
   const int first = std::max(col, 1), last = std::min(col + count - 1, kScreenCols);
   if (first <= last) std::copy(cells + (first - col), cells + (last - col) + 1, &At(row, first));
   ++version_;
+}
+
+std::span<Cell> Screen::RowCells(int row, int col, int count) {
+  ++version_;
+  if (!Inside(row, col) || count <= 0) return {};
+  return {&At(row, col), static_cast<size_t>(std::min(count, kScreenCols - col + 1))};
 }
 
 void Screen::WriteChars(int row, int col, std::string_view text) {

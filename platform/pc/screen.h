@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,10 @@ class Screen {
   void Write(int row, int col, std::string_view text, uint8_t attr);
   // Writes `count` cells from (row, col) rightwards, cut at the right edge.
   void PutCells(int row, int col, const Cell* cells, int count);
+  // The cells of row `row` from column `col` for `count` columns, cut at the
+  // right edge, for the caller to write in place (taking them counts as a
+  // change). A row or column off the screen gives none.
+  std::span<Cell> RowCells(int row, int col, int count);
   // Writes characters only, keeping each cell's attribute.
   void WriteChars(int row, int col, std::string_view text);
   // Sets the attribute of `count` cells from (row, col), cut at the right edge.

@@ -18,6 +18,16 @@ TEST(Screen, WritesAreClippedAndTheLastCellIsWritable) {
   EXPECT_EQ(s.RowText(3).substr(78), "pq");
   EXPECT_EQ(s.RowText(4).substr(0, 2), "r ");
   EXPECT_EQ(s.Get(4, 1), (Cell{'r', 0x17}));
+  s.Write(5, -1, "xyz", 0x1E);
+  EXPECT_EQ(s.RowText(5).substr(0, 2), "z ");
+  // Cells written in place, cut at the right edge; none off the screen.
+  std::span<Cell> row = s.RowCells(6, 78, 10);
+  ASSERT_EQ(row.size(), 3u);
+  row[2] = Cell{'e', 0x70};
+  EXPECT_EQ(s.Get(6, 80), (Cell{'e', 0x70}));
+  EXPECT_TRUE(s.RowCells(26, 1, 3).empty());
+  EXPECT_TRUE(s.RowCells(6, 0, 3).empty());
+  EXPECT_TRUE(s.RowCells(6, 81, 3).empty());
 }
 
 TEST(Screen, SaveRestoreAndScroll) {
