@@ -349,6 +349,42 @@ TEST_F(Accounts, TryAgainAtAnEmptyFirstDateReopensThePagesAndPostsNothingTwice) 
   EXPECT_EQ(Counted(&record[1767], 8), "06/01/96");
 }
 
+// A name that is taken, answered "try again" in treatment mode: the update
+// goes back to the first-date test and the store question, not to the pages.
+// (Neither screen edits the name; the test renames the working copy.)
+TEST_F(Accounts, TryAgainAtATakenNameInTreatmentModeAsksTheStoreAgain) {
+  PatientRecord jones = Patient("Jones", "Bob");
+  jones.Treatments[0].TreatmentDate.Assign("06/01/96");
+  MakePatients({jones, Patient("Smith", "Ann")});
+  const std::string page_one = "<PgDn> exits this page  <End> Aborts Editor";
+  machine_.on_wait = [&] {
+    if (PatientEditCopy.LastName.View() != "Jones" ||
+        !pc::TheScreen().RowText(25).starts_with(page_one)) {
+      return;
+    }
+    PatientEditCopy.LastName.Assign("Smith");
+    PatientEditCopy.FirstName.Assign("Ann");
+  };
+  MenuAction = 5;
+  Key(key::kEnter);
+  Key(key::kPgDn);
+  Key(key::kPgDn);
+  Answer('n');  // Update Patient Financial Record?
+  Answer('y');  // Store Changed data?
+  Answer('n');  // Patient Name ALREADY exists: try again
+  Answer('n');  // Store Changed data?
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_TRUE(Showed("Patient Name ALREADY exists! Press Y=ABORT <or> N=TRY AGAIN")) << Bottoms();
+  const auto times = [&](std::string_view text) {
+    return std::count_if(machine_.bottom.begin(), machine_.bottom.end(),
+                         [&](const std::string& row) { return row.starts_with(text); });
+  };
+  EXPECT_EQ(times("Store Changed data?"), 2) << Bottoms();
+  EXPECT_EQ(times(page_one), 1) << Bottoms();
+  EXPECT_EQ(StoredPatients()[0].LastName.View(), "Jones");
+}
+
 // The accounting screen of a credit balance as it opens, texts and colours
 // by window position, and its dues after a posting that keeps the balance
 // on the credit side.
