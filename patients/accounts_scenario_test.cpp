@@ -349,6 +349,40 @@ TEST_F(Accounts, TryAgainAtAnEmptyFirstDateReopensThePagesAndPostsNothingTwice) 
   EXPECT_EQ(Counted(&record[1767], 8), "06/01/96");
 }
 
+// The entry date: a date of fewer than 6 characters keeps the one before,
+// within a visit of the screen; a shorter form is written out in full; a
+// new visit starts from today again.
+TEST_F(Accounts, AnEntryDateTooShortKeepsTheDateBefore) {
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  MakePatients({r});
+  MenuAction = 10;
+  Key(key::kEnter);
+  Keys("d1\r06/10/96\rq");
+  Answer('y');
+  // The next visit starts from today.
+  Key(key::kEnter);
+  Keys("d2\r");
+  Key(key::kF9);  // the field cleared
+  Keys("\rd3\r06/10/96\rd4\r");
+  Key(key::kF9);
+  Keys("06/1\rd5\r");
+  Key(key::kF9);
+  Keys("6/1/96\rq");
+  KeepScreenAtStore();
+  Answer('y');
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_EQ(SlotTexts(StoredRecordBytes(), today_), (std::vector<std::string>{
+                                                        "3000 T-14 D [X] [3 ] NONE 500",
+                                                        "3000 T-5 D [X] [3 ] NONE 400",
+                                                        "3000 T-5 D [X] [3 ] NONE 300",
+                                                        "3000 T+0 D [X] [3 ] NONE 200",
+                                                        "3000 T-5 D [X] [3 ] NONE 100",
+                                                    }));
+  EXPECT_EQ(at_store_[14].substr(22, 21), "Entry Date = 06/01/96");
+}
+
 // A name that is taken, answered "try again" in treatment mode: the update
 // goes back to the first-date test and the store question, not to the pages.
 // (Neither screen edits the name; the test renames the working copy.)
