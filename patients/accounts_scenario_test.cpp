@@ -349,6 +349,31 @@ TEST_F(Accounts, TryAgainAtAnEmptyFirstDateReopensThePagesAndPostsNothingTwice) 
   EXPECT_EQ(Counted(&record[1767], 8), "06/01/96");
 }
 
+// A credit that pays the whole debit balance: "Zero Bal" over the whole
+// label, the dues of the older balance cleared on screen and in the record.
+TEST_F(Accounts, ACreditThatPaysTheBalanceShowsZeroBal) {
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  r.Transactions[0] = Debit(today_ - 45, 5000);
+  r.AccountTotals.Debits = SixByteReal::FromCents(5000);
+  r.AccountTotals.Balance = SixByteReal::FromCents(5000);
+  r.AccountTotals.Due30 = SixByteReal::FromCents(5000);
+  MakePatients({r});
+  MenuAction = 10;
+  Key(key::kEnter);
+  Keys("c50\r\rp\rq");
+  KeepScreenAtStore();
+  Answer('y');
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_EQ(at_store_[13].substr(22, 35), "Current Balance:  0.00   Zero Bal  ");
+  EXPECT_EQ(at_store_[9].substr(22, 24), "Due 30+ Days :  0.00    ");
+  const std::vector<uint8_t> record = StoredRecordBytes();
+  ASSERT_EQ(record.size(), kRecordLength);
+  EXPECT_EQ(Totals(record), (std::vector<int64_t>{5000, 5000, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(SlotTexts(record, today_)[0], "3000 T+0 C [P] [3 ]  5000");
+}
+
 // The entry date: a date of fewer than 6 characters keeps the one before,
 // within a visit of the screen; a shorter form is written out in full; a
 // new visit starts from today again.
