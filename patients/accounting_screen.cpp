@@ -20,7 +20,7 @@ namespace key = pc::key;
 
 constexpr pc::Rect kWindow{.top = 2, .left = 20, .bottom = 22, .right = 60};
 
-constexpr uint8_t kFrame = 0x1B;       // light cyan on blue
+constexpr uint8_t kFrame = 0x1B;  // light cyan on blue
 constexpr uint8_t kWhite = 0x1F;
 constexpr uint8_t kYellow = 0x1E;
 constexpr uint8_t kLightGreen = 0x1A;
@@ -67,8 +67,7 @@ std::optional<Cents> ReadAmount(int row, int blanks) {
   std::string text;
   for (;;) {
     pc::KeyWord exit_key = 0;
-    EditField(text, Column(19), Row(row), blanks, {key::kEnter, key::kEsc}, exit_key,
-              kFieldStyle);
+    EditField(text, Column(19), Row(row), blanks, {key::kEnter, key::kEsc}, exit_key, kFieldStyle);
     const std::optional<Cents> amount = ParseAmount(text);
     if (exit_key == key::kEsc || text.empty()) {
       Blank(19, row, blanks);
@@ -87,18 +86,20 @@ std::optional<Cents> ReadAmount(int row, int blanks) {
 void ShowBalance() {
   const AccountTotals& t = PatientEditCopy.AccountTotals;
   const Cents credits = t.Credits.ToCents(), debits = t.Debits.ToCents();
-  const char* label = debits > credits ? "DEBIT BAL " : credits > debits ? "CREDIT BAL" : "Zero Bal";
+  const char* label = debits > credits   ? "DEBIT BAL "
+                      : credits > debits ? "CREDIT BAL"
+                                         : "Zero Bal";
   Put(PadCut(label, 10), 29, 12, kLightGreen);
   CurrentAttribute = kLightGreen;
   ShowBalanceAmount(AmountText(t.Balance.ToCents(), 5));
 }
 
-// The four dues; a credit balance shows "00.00" in each.
-void ShowDues() {
+// The four due rows: each due amount as stored, or "00.00" in each after a
+// posting that left a credit balance (such a balance is not aged).
+void ShowDues(bool credit_posting) {
   const AccountTotals& t = PatientEditCopy.AccountTotals;
-  const bool credit_balance = t.Credits.ToCents() > t.Debits.ToCents();
   const auto text = [&](const SixByteReal& due) {
-    return credit_balance ? std::string("00.00") : AmountText(due.ToCents(), 5);
+    return credit_posting ? std::string("00.00") : AmountText(due.ToCents(), 5);
   };
   CurrentAttribute = kLightGreen;
   ShowDue30(text(t.Due30));
@@ -128,7 +129,7 @@ void DrawScreen() {
   Put("Due 60+ Days :", 4, 9, kLightGreen);
   Put("Due 90+ Days :", 4, 10, kLightGreen);
   Put("Due 120+ Days:", 4, 11, kLightGreen);
-  ShowDues();
+  ShowDues(false);
   Put("Current Balance:", 4, 12, kLightGreen);
   ShowBalance();
   Put("Entry Date = ", 4, 13, kLightGreen);
@@ -164,7 +165,8 @@ void PostFromScreen(PostingKind kind, int row) {
     return;
   }
   ShowBalance();
-  ShowDues();
+  const AccountTotals& t = PatientEditCopy.AccountTotals;
+  ShowDues(t.Credits.ToCents() > t.Debits.ToCents());
 }
 
 }  // namespace
@@ -206,8 +208,8 @@ void RemoveDebit() {
 void ReadEntryDate() {
   std::string text = PostingDateText;
   pc::KeyWord exit_key = 0;
-  EditField(text, Column(17), Row(13), 8, {key::kEnter, key::kEsc, key::kUp, key::kDown},
-            exit_key, kFieldStyle);
+  EditField(text, Column(17), Row(13), 8, {key::kEnter, key::kEsc, key::kUp, key::kDown}, exit_key,
+            kFieldStyle);
   if (text.size() < 6) return;
   DateEntryText = text;
   NormalizeDate();

@@ -228,7 +228,6 @@ TEST_F(Accounts, VisitOfChargesThenCreditCancelAndRemoval) {
   EXPECT_EQ(at_store_[4].substr(22, 22), "Last Posting :06/08/96");  // as the screen opened
 }
 
-
 // Ten used slots, 45 days old, for visits whose postings archive at once:
 // slot 9 holds a zero amount and slot 8 a negative one.
 PatientRecord FullAccount(DayNumber today) {
@@ -350,6 +349,160 @@ TEST_F(Accounts, TryAgainAtAnEmptyFirstDateReopensThePagesAndPostsNothingTwice) 
   EXPECT_EQ(Counted(&record[1767], 8), "06/01/96");
 }
 
+// The entry date: a date of fewer than 6 characters keeps the one before,
+// within a visit of the screen; a shorter form is written out in full; a
+// new visit starts from today again.
+TEST_F(Accounts, AnEntryDateTooShortKeepsTheDateBefore) {
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  MakePatients({r});
+  MenuAction = 10;
+  Key(key::kEnter);
+  Keys("d1\r06/10/96\rq");
+  Answer('y');
+  // The next visit starts from today.
+  Key(key::kEnter);
+  Keys("d2\r");
+  Key(key::kF9);  // the field cleared
+  Keys("\rd3\r06/10/96\rd4\r");
+  Key(key::kF9);
+  Keys("06/1\rd5\r");
+  Key(key::kF9);
+  Keys("6/1/96\rq");
+  KeepScreenAtStore();
+  Answer('y');
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_EQ(SlotTexts(StoredRecordBytes(), today_), (std::vector<std::string>{
+                                                        "3000 T-14 D [X] [3 ] NONE 500",
+                                                        "3000 T-5 D [X] [3 ] NONE 400",
+                                                        "3000 T-5 D [X] [3 ] NONE 300",
+                                                        "3000 T+0 D [X] [3 ] NONE 200",
+                                                        "3000 T-5 D [X] [3 ] NONE 100",
+                                                    }));
+  EXPECT_EQ(at_store_[14].substr(22, 21), "Entry Date = 06/01/96");
+}
+
+// A name that is taken, answered "try again" in treatment mode: the update
+// goes back to the first-date test and the store question, not to the pages.
+// (Neither screen edits the name; the test renames the working copy.)
+TEST_F(Accounts, TryAgainAtATakenNameInTreatmentModeAsksTheStoreAgain) {
+  PatientRecord jones = Patient("Jones", "Bob");
+  jones.Treatments[0].TreatmentDate.Assign("06/01/96");
+  MakePatients({jones, Patient("Smith", "Ann")});
+  const std::string page_one = "<PgDn> exits this page  <End> Aborts Editor";
+  machine_.on_wait = [&] {
+    if (PatientEditCopy.LastName.View() != "Jones" ||
+        !pc::TheScreen().RowText(25).starts_with(page_one)) {
+      return;
+    }
+    PatientEditCopy.LastName.Assign("Smith");
+    PatientEditCopy.FirstName.Assign("Ann");
+  };
+  MenuAction = 5;
+  Key(key::kEnter);
+  Key(key::kPgDn);
+  Key(key::kPgDn);
+  Answer('n');  // Update Patient Financial Record?
+  Answer('y');  // Store Changed data?
+  Answer('n');  // Patient Name ALREADY exists: try again
+  Answer('n');  // Store Changed data?
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_TRUE(Showed("Patient Name ALREADY exists! Press Y=ABORT <or> N=TRY AGAIN")) << Bottoms();
+  const auto times = [&](std::string_view text) {
+    return std::count_if(machine_.bottom.begin(), machine_.bottom.end(),
+                         [&](const std::string& row) { return row.starts_with(text); });
+  };
+  EXPECT_EQ(times("Store Changed data?"), 2) << Bottoms();
+  EXPECT_EQ(times(page_one), 1) << Bottoms();
+  EXPECT_EQ(StoredPatients()[0].LastName.View(), "Jones");
+}
+
+// The accounting screen of a credit balance as it opens, texts and colours
+// by window position, and its dues after a posting that keeps the balance
+// on the credit side.
+TEST_F(Accounts, TheScreenOfACreditBalanceAsItOpensAndAfterAPosting) {
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  r.AccountTotals.Credits = SixByteReal::FromCents(5000);
+  r.AccountTotals.Debits = SixByteReal::FromCents(2000);
+  r.AccountTotals.Balance = SixByteReal::FromCents(3000);
+  MakePatients({r});
+  std::vector<pc::Cell> opened[26];
+  machine_.on_wait = [&] {
+    if (!opened[2].empty() || pc::TheScreen().RowText(2).find("ACCOUNTING") == std::string::npos) {
+      return;
+    }
+    for (int row = 1; row <= 25; ++row) {
+      for (int col = 1; col <= 80; ++col) opened[row].push_back(pc::TheScreen().Get(row, col));
+    }
+  };
+  MenuAction = 10;
+  Key(key::kEnter);
+  Keys("d1\r\rq");
+  std::string stored[26];
+  const auto previous = machine_.on_wait;
+  machine_.on_wait = [&] {
+    previous();
+    if (!pc::TheScreen().RowText(25).starts_with("Store Changed data?")) return;
+    for (int row = 1; row <= 25; ++row) stored[row] = pc::TheScreen().RowText(row);
+  };
+  Answer('n');
+  Key(key::kEsc);
+  PatientDatabase();
+  ASSERT_FALSE(opened[2].empty());
+
+  // Text and colour at window column and row (the window's 1,1 is the
+  // screen's column 20, row 2).
+  const auto text_at = [&](int column, int row, size_t length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i)
+      text += static_cast<char>(opened[row + 1][column + 18 + i].ch);
+    return text;
+  };
+  const auto attr_at = [&](int column, int row) { return opened[row + 1][column + 18].attr; };
+  struct Expected {
+    int column, row;
+    std::string text;
+    uint8_t attr;
+  };
+  const Expected table[] = {
+      {11, 1, "ACCOUNTING ENTRY SCREEN", 0x1E},
+      {4, 2, "Patient: Ann Smith", 0x1E},
+      {4, 3, "Last Posting :", 0x1F},
+      {18, 3, "NONE YET", 0x1F},
+      {4, 4, "Enter Credit :", 0x1F},
+      {4, 5, "Enter Debit  :", 0x1F},
+      {4, 6, "Cancel Credit:", 0x1F},
+      {4, 7, "Remove Debit :", 0x1F},
+      {4, 8, "Due 30+ Days :  0.00    ", 0x1A},
+      {4, 9, "Due 60+ Days :  0.00     ", 0x1A},
+      {4, 10, "Due 90+ Days :  0.00      ", 0x1A},
+      {4, 11, "Due 120+ Days:  0.00     ", 0x1A},
+      {4, 12, "Current Balance: 30.00   CREDIT BAL", 0x1A},
+      {29, 12, "CREDIT BAL", 0x1A},
+      {4, 13, "Entry Date = 06/15/96", 0x1A},
+      {3, 14, "      <C>redit  <X>Cancel Credit", 0x1C},
+      {1, 15, "<D>ebit  <R>emove Debit  <Esc> or <Q>uit", 0x1C},
+      {4, 17, "Check #:", 0x1F},
+      {4, 18, "Paid By:", 0x1F},
+      {3, 20, "I=nsurance P=atient G=uardian O=ther", 0x1F},
+  };
+  for (const Expected& e : table) {
+    EXPECT_EQ(text_at(e.column, e.row, e.text.size()), e.text) << e.column << "," << e.row;
+    EXPECT_EQ(attr_at(e.column, e.row), e.attr) << e.column << "," << e.row;
+  }
+  // The single-line box in light cyan on blue around the window.
+  EXPECT_EQ(opened[1][18], (pc::Cell{0xDA, 0x1B}));
+  EXPECT_EQ(opened[23][60], (pc::Cell{0xD9, 0x1B}));
+  EXPECT_EQ(opened[12][18], (pc::Cell{0xB3, 0x1B}));
+
+  // After the debit the credit side still leads: "00.00" on each due row.
+  for (int row = 8; row <= 11; ++row) EXPECT_EQ(stored[row + 1].substr(37, 6), "00.00 ") << row;
+  EXPECT_EQ(stored[13].substr(22, 35), "Current Balance: 29.00   CREDIT BAL");
+}
+
 TEST_F(Accounts, EntryOfAmountCheckNumberAndPaidBy) {
   PatientRecord r = Patient("Smith", "Ann");
   r.PatientNumber = kNumber;
@@ -415,9 +568,9 @@ TEST_F(Accounts, AFailureAnywhereInTheStoreLeavesRecordAndArchiveAgreeing) {
       pc::ResetDosCallCount();
       machine_.on_wait = nullptr;
 
-      const bool stored = StoredAndArchiveAgrees(
-          today_, "fault " + std::to_string(static_cast<int>(fault)) + " at call " +
-                      std::to_string(call));
+      const bool stored =
+          StoredAndArchiveAgrees(today_, "fault " + std::to_string(static_cast<int>(fault)) +
+                                             " at call " + std::to_string(call));
       (stored ? stored_runs : lost_runs)++;
       if (!fired) break;
     }
@@ -425,7 +578,6 @@ TEST_F(Accounts, AFailureAnywhereInTheStoreLeavesRecordAndArchiveAgreeing) {
   EXPECT_GT(stored_runs, 0);
   EXPECT_GT(lost_runs, 0);
 }
-
 
 TEST_F(Accounts, ATwoDigitYearOnThisCenturysClockAgesFromIt) {
   machine_.SetStartTime(pc::MakeDateTime(2026, 6, 15, 9));
@@ -448,7 +600,6 @@ TEST_F(Accounts, ATwoDigitYearOnThisCenturysClockAgesFromIt) {
                                        }));
   EXPECT_EQ(Totals(record), (std::vector<int64_t>{0, 10000, 0, 0, 10000, 8000, 0, 0, 0}));
 }
-
 
 // kill -9 at each DOS call of the store in turn, then what the next run
 // does first (the rebuild an unclean file asks for, the intent settled):

@@ -4,8 +4,8 @@
 
 #include "keyfile/keyfile.h"
 #include "patients/account_posting.h"
-#include "patients/archive_intent.h"
 #include "patients/accounting_screen.h"
+#include "patients/archive_intent.h"
 #include "patients/field_editor.h"
 #include "patients/patient_file.h"
 #include "patients/patient_list_position.h"
@@ -57,17 +57,18 @@ bool FirstTreatmentDateEmpty() {
   return date.empty() || date == "00/00/00" || date == "  /  /";
 }
 
-// The treatment pages until the first treatment date is given; false when
-// the user leaves without storing. A "try again" reopens page I with the
-// edits kept; charges already posted in this visit are not posted again.
-bool VisitTreatments() {
-  for (;;) {
-    if (!VisitTreatmentPages()) return false;
-    if (!FirstTreatmentDateEmpty()) return true;
+// The first-date test: until the first treatment date is given, the
+// question; false when the user leaves without storing. A "try again"
+// reopens page I with the edits kept; charges already posted in this visit
+// are not posted again.
+bool FirstTreatmentDateGiven() {
+  while (FirstTreatmentDateEmpty()) {
     if (AskYesNoLine("1st Treatment date must not be empty. Abort=(Y)  Try again=(N)")) {
       return false;
     }
+    if (!VisitTreatmentPages()) return false;
   }
+  return true;
 }
 
 // The visit's archive records appended under an intent (archive_intent.h),
@@ -91,9 +92,9 @@ bool AppendArchive(keyfile::RecordRef ref, uint32_t& former_size) {
 
 enum class StoreOutcome { kDone, kTryAgain };
 
-// Steps 4 to 10 of the update: PatientEditCopy stored over CurrentPatient at
-// `ref` after the question, or not; kTryAgain when the user wants the screen
-// again after a name that is taken.
+// The store of the update: PatientEditCopy stored over CurrentPatient at
+// `ref` after the question, or not; kTryAgain when the user answers "try
+// again" to a name that is taken.
 StoreOutcome Store(keyfile::RecordRef ref) {
   if (PatientRecordsEqual(PatientEditCopy, CurrentPatient)) {
     ShowMessageFor("Files not changed. ", 1000);
@@ -135,8 +136,7 @@ StoreOutcome Store(keyfile::RecordRef ref) {
     keyfile::EndUpdateLock();
     if (archiving && !PatientFile.undo_failed) {
       if (const uint16_t error = CutArchiveBack(former_size); error != 0) {
-        ShowMessageWait("Archive.dat could not be cut back, error " + std::to_string(error),
-                        true);
+        ShowMessageWait("Archive.dat could not be cut back, error " + std::to_string(error), true);
       } else {
         ClearArchiveIntent();
       }
@@ -160,13 +160,15 @@ void UpdatePatient() {
   const bool accounts = AccountsMode();
   if (accounts) {
     VisitAccounts();
-  } else if (!VisitTreatments()) {
+  } else if (!VisitTreatmentPages() || !FirstTreatmentDateGiven()) {
     return;
   }
+  // A taken name answered "try again" comes back to the accounting screen,
+  // or in treatment mode to the first-date test.
   while (Store(ref) == StoreOutcome::kTryAgain) {
     if (accounts) {
       VisitAccounts();
-    } else if (!VisitTreatments()) {
+    } else if (!FirstTreatmentDateGiven()) {
       return;
     }
   }

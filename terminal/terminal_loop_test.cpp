@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/pc/keys.h"
@@ -149,9 +150,14 @@ TEST_F(LoopTest, MalformedAnsiFloodStaysInsideTheWindow) {
   }
   s_.ansi = std::make_unique<serial::AnsiTerminal>(pc::TheScreen(), pc::Rect{2, 1, 22, 80},
                                                   RoleAttr(kRoleTerminal));
-  std::thread sender([&] { pty_.Send(flood); });
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    pty_.Send(flood);
+    sent = true;
+  });
+  // Once the flood is all in the pty, a pause in it means its end.
   size_t shown = 0;
-  for (int idle = 0; idle < 200;) {
+  for (int idle = 0; !sent || idle < 200;) {
     if (ShowReceived(s_)) {
       idle = 0;
       ++shown;

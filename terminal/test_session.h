@@ -40,7 +40,7 @@ class FarEnd {
     return got_;
   }
   // Waits (bounded) until `text` has been received.
-  bool WaitFor(const std::string& text, int timeout_ms = 20000) {
+  bool WaitFor(const std::string& text, int timeout_ms = serial::testing::kPeerBoundMs) {
     for (int waited = 0; waited < timeout_ms; waited += 10) {
       if (Received().find(text) != std::string::npos) return true;
       usleep(10000);

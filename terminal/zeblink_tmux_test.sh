@@ -29,6 +29,20 @@ type_line() { key -l "$1"; key Enter; }
 # The far shell is back at its prompt: its output (not the echo of the
 # command line) shows the marker.
 ready() { type_line "echo ready-\$(($1 * 1000))"; wait_for "ready-$(($1 * 1000))"; }
+# Runs COMMAND in the far shell and waits for TEXT, which the far program
+# shows once it is ready for the transfer (its first protocol bytes). The
+# window is cleared first, so what an earlier program showed cannot count.
+far_start() {  # far_start COMMAND TEXT
+  type_line "printf '\\033[2J\\033[H%s\\n' cleared-\$((6 * 7))"
+  wait_for "cleared-42"
+  type_line "$1"
+  wait_for "$2"
+}
+# The first protocol bytes of the lrzsz programs: sz's ZRQINIT header, rz's
+# ZRINIT header and rb's first C after its banner.
+sz_ready="B00000000000000"
+rz_ready="B0100"
+rb_ready="waiting to receive.C"
 goldens=$(dirname "$(readlink -f "$0")")/../tests/golden/terminal
 # The pane comes to show the glyphs of a golden screen of the headless tests.
 same_screen() {
@@ -60,7 +74,7 @@ start_linesim() {  # start_linesim NAME OPTION...
   shift
   "$bin/linesim" -v --modem --timeout 300 "$@" > "$work/$name.out" 2> "$work/$name.err" &
   linesim_pid=$!
-  for _ in $(seq 50); do [ -s "$work/$name.out" ] && break; sleep 0.1; done
+  for _ in $(seq $((wait_seconds * 10))); do [ -s "$work/$name.out" ] && break; sleep 0.1; done
   dev=$(head -1 "$work/$name.out")
   [ -n "$dev" ] || { echo "FAIL: linesim gave no pty"; exit 1; }
 }
@@ -97,18 +111,17 @@ key F4
 wait_for "Enter Disk Log File name:"
 type_line CAP.TXT
 wait_for "CAPTURE is ON"
-type_line "echo captured-line-one"
-wait_for "captured-line-one" 
-sleep 0.5
+# The marker shows only in the command's output, not in its echo.
+type_line "echo captured-\$((6 * 7))"
+wait_for "captured-42"
 key F4
 wait_for "Close the Disk Log File?"
 key Enter
 wait_for "CAP.TXT closed"
-grep -q "captured-line-one" "$work/local/CAP.TXT" || fail "the capture file lacks the session"
+grep -q "captured-42" "$work/local/CAP.TXT" || fail "the capture file lacks the session"
 
 # Zmodem from sz.
-type_line "sz down.bin"
-sleep 0.5
+far_start "sz down.bin" "$sz_ready"
 key PgDn
 wait_for "Pick the Download Protocol"
 key 5
@@ -118,16 +131,14 @@ ready 1
 
 # Names from the peer decide only a base name here, and never one of the
 # practice's files.
-type_line "cd sub && sz -f ../sub/evil.txt; cd .."
-sleep 0.5
+far_start "cd sub && sz -f ../sub/evil.txt; cd .." "$sz_ready"
 key PgDn
 key 5
 wait_for "Download complete" 60
 same "$work/peer/sub/evil.txt" "$work/local/evil.txt" "a peer name with directories"
 [ -e "$work/sub" ] && fail "a peer name left the download directory"
 ready 3
-type_line "sz PATIENTS.DAT"
-sleep 0.5
+far_start "sz PATIENTS.DAT" "$sz_ready"
 key PgDn
 key 5
 wait_for "Download failed:" 60
@@ -136,8 +147,7 @@ grep -q "the practice's own" "$work/local/PATIENTS.DAT" || fail "PATIENTS.DAT wa
 ready 4
 
 # Zmodem to rz.
-type_line "rz -y"
-sleep 0.5
+far_start "rz -y" "$rz_ready"
 key PgUp
 wait_for "Pick the Upload Protocol"
 key 5
@@ -148,10 +158,11 @@ same "$work/local/up.bin" "$work/peer/up.bin" "Zmodem upload"
 ready 2
 
 # Kermit to and from C-Kermit (in remote mode on the far shell's line; it
-# names the files it sends in upper case).
-type_line "kermit -Y -i -r"
+# names the files it sends in upper case). A receiving C-Kermit sends nothing
+# first: with the line's echo off, an S that comes before it reads the line
+# is either read late or lost and sent again, never echoed back.
+type_line "stty -echo; kermit -Y -i -r; stty echo"
 wait_for "KERMIT READY TO RECEIVE"
-sleep 1
 key PgUp
 key 6
 wait_for "ENTER FILE TO UPLOAD:"
@@ -159,9 +170,8 @@ type_line kup.bin
 wait_for "UPLOAD COMPLETED" 90
 same "$work/local/kup.bin" "$work/peer/kup.bin" "Kermit upload"
 ready 5
-type_line "kermit -Y -i -s kdown.bin"
-wait_for "KERMIT READY TO SEND"
-sleep 1
+# A sending C-Kermit's S packet.
+far_start "kermit -Y -i -s kdown.bin" "@-#Y"
 key PgDn
 key 6
 wait_for "Download complete" 90
@@ -169,8 +179,7 @@ same "$work/peer/kdown.bin" "$work/local/KDOWN.BIN" "Kermit download"
 ready 6
 
 # Ymodem to rb.
-type_line "rb -y"
-sleep 0.5
+far_start "rb -y" "$rb_ready"
 key PgUp
 key 3
 wait_for "ENTER FILE TO UPLOAD:"
@@ -178,18 +187,19 @@ type_line yup.bin
 wait_for "UPLOAD COMPLETED" 60
 same "$work/local/yup.bin" "$work/peer/yup.bin" "Ymodem upload"
 # rb ends without taking the end of the batch, whose block then goes to the
-# far shell: this is the last transfer, the call is hung up next.
-sleep 1
+# far shell as a line of its own: the shell is back once it has refused it.
+key Enter
+ready 7
 
 # F6 hangs up, and the stand-in sees it.
 key F6
 wait_for "Hangup Modem?"
 key Enter
-for _ in $(seq 100); do grep -q "ATH" "$work/linesim.err" && break; sleep 0.1; done
+for _ in $(seq $((wait_seconds * 10))); do grep -q "ATH" "$work/linesim.err" && break; sleep 0.1; done
 grep -q "ATH" "$work/linesim.err" || fail "the modem stand-in saw no hang-up"
 # Keys typed while the modem object waits for its reply would go to the
 # port's abort procedure: wait for the stand-in's answer to the hang-up.
-for _ in $(seq 100); do sed -n '/ATH/,$p' "$work/linesim.err" | grep -q reply && break; sleep 0.1; done
+for _ in $(seq $((wait_seconds * 10))); do sed -n '/ATH/,$p' "$work/linesim.err" | grep -q reply && break; sleep 0.1; done
 sleep 0.5
 
 # Alt-X leaves with exit code 0 and the terminal as it was.
@@ -197,7 +207,7 @@ key M-x
 wait_for "Return to ZEB v 4.0 for SURE?"
 key y
 wait_for "exit=0"
-wait_for "mode=cooked" 5 || fail "the terminal was not given back in its normal mode"
+wait_for "mode=cooked" || fail "the terminal was not given back in its normal mode"
 
 # The status window part-way through an upload, against the headless golden
 # screen in glyphs and colours. The line is held to 2400 bits/s, so the

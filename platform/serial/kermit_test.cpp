@@ -358,6 +358,14 @@ void Configure(Kermit& k, const Sides& s) {
   k.SetRetryLimit(20);
 }
 
+// For a scripted peer that answers every packet: no wait of ours runs out,
+// so a peer starved on a busy machine sees exactly what the script expects.
+void ConfigureForScript(Kermit& k) {
+  Configure(k, {});
+  k.SetHandshakeWait(18 * 300);
+  k.SetBlockWait(18 * 300);
+}
+
 Outcome RunBoth(MemoryLinePair& lines, Kermit& sender, Kermit& receiver, const std::string& mask,
                 const std::string& dst) {
   Outcome o;
@@ -505,7 +513,7 @@ class Peer {
     check_ = check;
     reader_.SetCheck(check);
   }
-  bool Read(Packet& p, int timeout_ms = 3000) {
+  bool Read(Packet& p, int timeout_ms = testing::kPeerBoundMs) {
     uint8_t b;
     for (int waited = 0; waited < timeout_ms;) {
       if (!line_.ReadByte(b, 10)) {
@@ -538,7 +546,7 @@ TEST(KermitTransfer, CommandPacketsGetAnErrorRunNothingAndEndTheReceive) {
     TempDir dst;
     MemoryLinePair lines;
     Kermit receiver(lines.a());
-    Configure(receiver, {});
+    ConfigureForScript(receiver);
     receiver.SetReceiveDirectory(dst.path());
     int rc = -1;
     std::thread rx([&] { rc = receiver.Receive("") ? 0 : receiver.status_code(); });
@@ -565,10 +573,10 @@ TEST(KermitTransfer, CommandPacketsGetAnErrorRunNothingAndEndTheReceive) {
 // scripted receiver sees them.
 struct ScriptedReceive {
   Peer& peer;
-  // Answers S (window `window`, checks 1), waiting at most `timeout_ms` for it.
-  void Handshake(int window, int timeout_ms = 3000) {
+  // Answers S (window `window`, checks 1).
+  void Handshake(int window) {
     Packet p;
-    ASSERT_TRUE(peer.Read(p, timeout_ms));
+    ASSERT_TRUE(peer.Read(p));
     ASSERT_EQ(p.type, 'S');
     Params mine;
     mine.maxl = 94;
@@ -598,7 +606,7 @@ TEST(KermitTransfer, SenderHonoursCancelFieldsInDataAcks) {
     WriteFile(src / "b.bin", RandomBytes(10, 2));
     MemoryLinePair lines;
     Kermit sender(lines.a());
-    Configure(sender, {});
+    ConfigureForScript(sender);
     int rc = -1;
     std::thread tx([&] { rc = sender.Transmit(src / "*.bin") ? 0 : sender.status_code(); });
     Peer peer(lines.b());
@@ -629,7 +637,7 @@ TEST(KermitTransfer, SenderResendsOnlyWhatTheReceiverAsksFor) {
   WriteFile(src / "a.bin", RandomBytes(80 * 10, 3));
   MemoryLinePair lines;
   Kermit sender(lines.a());
-  Configure(sender, {});
+  ConfigureForScript(sender);
   int rc = -1;
   std::thread tx([&] { rc = sender.Transmit(src / "a.bin") ? 0 : sender.status_code(); });
   Peer peer(lines.b());
@@ -669,8 +677,8 @@ TEST(KermitTransfer, SenderAnswersANakPastItsWindowWithTheEarliestAgain) {
   WriteFile(src / "a.bin", RandomBytes(10, 3));
   MemoryLinePair lines;
   Kermit sender(lines.a());
-  Configure(sender, {});
-  sender.SetBlockWait(18 * 30);  // far beyond the peer's reads: only the NAK can bring F again
+  // Its block wait is far beyond the peer's reads: only the NAK can bring F again.
+  ConfigureForScript(sender);
   int rc = -1;
   std::thread tx([&] { rc = sender.Transmit(src / "a.bin") ? 0 : sender.status_code(); });
   Peer peer(lines.b());
@@ -697,7 +705,7 @@ TEST(KermitTransfer, SenderRepeatsSUntilAnswered) {
   WriteFile(src / "a.bin", RandomBytes(10, 4));
   MemoryLinePair lines;
   Kermit sender(lines.a());
-  Configure(sender, {});
+  ConfigureForScript(sender);
   sender.SetHandshakeWait(18 * 3600);  // an hour: only the repeat can bring S again in time
   int rc = -1;
   std::thread tx([&] { rc = sender.Transmit(src / "a.bin") ? 0 : sender.status_code(); });
@@ -706,12 +714,12 @@ TEST(KermitTransfer, SenderRepeatsSUntilAnswered) {
   ASSERT_TRUE(peer.Read(p));
   ASSERT_EQ(p.type, 'S');  // lost: nobody answers it
   ScriptedReceive script{peer};
-  script.Handshake(1, testing::kPeerBoundMs);
+  script.Handshake(1);
   // A receiver that took both S packets answers both; the second answer
   // changes nothing (F goes once), nor does one more S sent meanwhile.
   peer.Send(0, 'Y', "");
   do {
-    ASSERT_TRUE(peer.Read(p, testing::kPeerBoundMs));
+    ASSERT_TRUE(peer.Read(p));
   } while (p.type == 'S');
   ASSERT_EQ(p.type, 'F');
   ASSERT_EQ(p.seq, 1);
@@ -725,9 +733,11 @@ TEST(KermitTransfer, SenderRepeatsSUntilAnswered) {
 
 TEST(KermitTransfer, ReceiverKeepsPacketsAheadOfALostOneAndAsksForIt) {
   TempDir dst;
-  MemoryLinePair lines;
+  // A slow line: the receiver asks early for a packet only once nothing has
+  // come for two packets' time at its speed, which a starved peer never nears.
+  MemoryLinePair lines(300);
   Kermit receiver(lines.a());
-  Configure(receiver, {});
+  ConfigureForScript(receiver);
   receiver.SetReceiveDirectory(dst.path());
   int rc = -1;
   std::thread rx([&] { rc = receiver.Receive("") ? 0 : receiver.status_code(); });

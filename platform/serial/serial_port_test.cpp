@@ -11,20 +11,26 @@
 
 #include "platform/pc/runtime.h"
 #include "platform/serial/pty_pair.h"
+#include "platform/serial/testing/peer_harness.h"
 
 namespace serial {
 namespace {
 
 constexpr LineSettings k8N1{9600, kParityNone, 8, 1};
 
-// Polls `cond` for up to two seconds; the pty needs a moment to pass bytes on.
+// Waits on bytes that are on their way end when they arrive; only a fault
+// runs out this bound.
+constexpr int kBoundMs = testing::kPeerBoundMs;
+
+// Polls `cond` until it holds; the pty needs a moment to pass bytes on.
 template <class F>
 bool WaitFor(F cond) {
-  for (int i = 0; i < 400; ++i) {
-    if (cond()) return true;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return false;
+  return true;
 }
 
 class SerialPortTest : public ::testing::Test {
@@ -37,7 +43,7 @@ class SerialPortTest : public ::testing::Test {
   std::string Read(size_t n) {
     std::string s;
     uint8_t b;
-    while (s.size() < n && port.ReadByte(b, 2000)) s.push_back(static_cast<char>(b));
+    while (s.size() < n && port.ReadByte(b, kBoundMs)) s.push_back(static_cast<char>(b));
     return s;
   }
   PtyPair pty;
@@ -57,13 +63,13 @@ TEST_F(SerialPortTest, BytesCrossBothWaysAndReadsTimeOut) {
   const std::string out = "ATZ\r";
   EXPECT_TRUE(port.Write(reinterpret_cast<const uint8_t*>(out.data()), out.size()));
   port.DrainOutput();
-  auto got = pty.Receive(out.size(), 2000);
+  auto got = pty.Receive(out.size(), kBoundMs);
   EXPECT_EQ(std::string(got.begin(), got.end()), out);
 
   EXPECT_TRUE(pty.Send("xy"));
   uint8_t buf[8];
-  size_t n = port.ReadSome(buf, sizeof buf, 2000);
-  while (n < 2) n += port.ReadSome(buf + n, sizeof buf - n, 2000);
+  size_t n = port.ReadSome(buf, sizeof buf, kBoundMs);
+  while (n < 2) n += port.ReadSome(buf + n, sizeof buf - n, kBoundMs);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), n), "xy");
 }
 
@@ -73,7 +79,7 @@ TEST_F(SerialPortTest, AMegabyteGoesThroughTheSmallRingsIntact) {
   std::mt19937 rng(5);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
   std::vector<uint8_t> echoed;
-  std::thread far([&] { echoed = pty.Receive(data.size(), 5000); });
+  std::thread far([&] { echoed = pty.Receive(data.size(), kBoundMs); });
   EXPECT_TRUE(port.Write(data.data(), data.size()));
   port.DrainOutput();
   far.join();
@@ -83,7 +89,7 @@ TEST_F(SerialPortTest, AMegabyteGoesThroughTheSmallRingsIntact) {
   std::vector<uint8_t> got(data.size());
   size_t n = 0;
   while (n < got.size()) {
-    size_t r = port.ReadSome(got.data() + n, got.size() - n, 5000);
+    size_t r = port.ReadSome(got.data() + n, got.size() - n, kBoundMs);
     if (r == 0) break;
     n += r;
   }
@@ -168,11 +174,11 @@ TEST_F(SerialPortTest, XonXoffKeepsItsThresholdsBothWays) {
   EXPECT_TRUE(pty.Send(fill));
   // The ring reaches the buffer-full count: the far side gets XOFF.
   EXPECT_TRUE(WaitFor([&] { return port.InCount() >= 80; }));
-  EXPECT_EQ(pty.Receive(1, 2000), std::vector<uint8_t>{kXoff});
+  EXPECT_EQ(pty.Receive(1, kBoundMs), std::vector<uint8_t>{kXoff});
   EXPECT_EQ(Read(59), std::string(59, 'a'));
   EXPECT_TRUE(pty.Receive(1, 50).empty());  // 21 left: not yet at the resume count
   EXPECT_EQ(Read(1), "a");
-  EXPECT_EQ(pty.Receive(1, 2000), std::vector<uint8_t>{kXon});
+  EXPECT_EQ(pty.Receive(1, kBoundMs), std::vector<uint8_t>{kXon});
   EXPECT_EQ(Read(20), std::string(20, 'a'));
 
   // XOFF from the far side holds our output; XON releases it. Neither byte
@@ -184,7 +190,7 @@ TEST_F(SerialPortTest, XonXoffKeepsItsThresholdsBothWays) {
   EXPECT_TRUE(pty.Receive(1, 50).empty());
   EXPECT_TRUE(pty.Send(std::string{char(kXon)} + "z"));
   port.DrainOutput();
-  EXPECT_EQ(pty.Receive(3, 2000), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  EXPECT_EQ(pty.Receive(3, kBoundMs), (std::vector<uint8_t>{'a', 'b', 'c'}));
   EXPECT_EQ(Read(1), "z");
 
   // Held output fills the ring; a write then gives up after the write timeout.
@@ -217,7 +223,7 @@ TEST_F(SerialPortTest, HardwareFlowLowersRtsAtItsThresholdsAndCtsOfAPtyIsUp) {
   EXPECT_FALSE(port.OutputHeld());
   EXPECT_TRUE(port.Write(abc, 3));
   port.DrainOutput();
-  EXPECT_EQ(pty.Receive(3, 2000), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  EXPECT_EQ(pty.Receive(3, kBoundMs), (std::vector<uint8_t>{'a', 'b', 'c'}));
   EXPECT_EQ(Read(69), std::string(69, 'r'));
   EXPECT_FALSE(port.Rts());  // 21 left: not yet at the resume count
   EXPECT_EQ(Read(1), "r");
@@ -252,7 +258,7 @@ TEST_F(SerialPortTest, FailuresGoToTheErrorProcedure) {
   ASSERT_TRUE(OpenPort());
   pty.CloseMaster();
   uint8_t b;
-  EXPECT_FALSE(port.ReadByte(b, 2000));
+  EXPECT_FALSE(port.ReadByte(b, kBoundMs));
   EXPECT_EQ(StatusCode, kStatusLineFailed);
   std::vector<uint8_t> data(5000, 'x');
   EXPECT_FALSE(port.Write(data.data(), data.size()));

@@ -18,6 +18,7 @@
 
 #include "platform/serial/hayes_modem.h"
 #include "platform/serial/serial_port.h"
+#include "platform/serial/testing/peer_harness.h"
 #include "tools/linesim/linesim_run.h"
 
 namespace {
@@ -47,7 +48,9 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-std::string ReadText(SerialPort& port, size_t n, int timeout_ms = 3000) {
+using serial::testing::kPeerBoundMs;
+
+std::string ReadText(SerialPort& port, size_t n, int timeout_ms = kPeerBoundMs) {
   std::string s;
   uint8_t b;
   while (s.size() < n && port.ReadByte(b, timeout_ms)) s.push_back(static_cast<char>(b));
@@ -87,8 +90,10 @@ class ModemStandIn : public ::testing::Test {
     ASSERT_TRUE(sim->ok());
     ASSERT_TRUE(port.OpenDevice(sim->path_a(), 1, {1200, 0, 8, 1}, 4096, 2078, 0x77));
     port.SetErrorProc([this](SerialPort&, int& code) { reported.push_back(code); });
-    modem.SetReplyTimeout(3000);
-    modem.SetDialTimeout(3000);
+    // The stand-in answers every command and dial but one; only a fault runs
+    // out these bounds.
+    modem.SetReplyTimeout(kPeerBoundMs);
+    modem.SetDialTimeout(kPeerBoundMs);
     modem.SetGuardTime(300);
   }
   TempDir dir;
@@ -183,7 +188,10 @@ TEST_F(ModemStandIn, ASecondPtyCarriesTheCallWithNumericResults) {
 
 // ---- the line -------------------------------------------------------------
 
-std::vector<uint8_t> Through(std::vector<std::string> options, const std::vector<uint8_t>& data) {
+// What `data` becomes through the line. A stream that may lose bytes has no
+// known end: it is over once `quiet_ms` pass without a byte.
+std::vector<uint8_t> Through(std::vector<std::string> options, const std::vector<uint8_t>& data,
+                             int quiet_ms = kPeerBoundMs) {
   options.insert(options.begin(), {"--pair", "--timeout", "120"});
   linesim::LinesimRun sim(options);
   EXPECT_TRUE(sim.ok());
@@ -195,7 +203,7 @@ std::vector<uint8_t> Through(std::vector<std::string> options, const std::vector
   std::vector<uint8_t> got(data.size());
   size_t n = 0;
   while (n < got.size()) {
-    size_t r = b.ReadSome(got.data() + n, got.size() - n, 500);
+    size_t r = b.ReadSome(got.data() + n, got.size() - n, quiet_ms);
     if (r == 0) break;
     n += r;
   }
@@ -224,7 +232,7 @@ TEST(Line, NoiseIsSeededAndLossShortensTheStream) {
   EXPECT_GT(differ, 0u);
   EXPECT_EQ(Through({"--flip", "0.01", "--seed", "7", "--clean", "1000"}, data), flipped);
 
-  auto dropped = Through({"--drop", "0.01", "--seed", "7"}, data);
+  auto dropped = Through({"--drop", "0.01", "--seed", "7"}, data, 500);
   EXPECT_LT(dropped.size(), data.size());
   EXPECT_GT(dropped.size(), data.size() / 2);
 }
@@ -235,7 +243,7 @@ TEST(Line, APeerWithoutTheModemEndsTheSimulatorWithItsCode) {
   SerialPort port;
   ASSERT_TRUE(port.OpenDevice(sim.path_a(), 0, {9600, 0, 8, 1}, 4096, 2078, 0));
   EXPECT_EQ(ReadText(port, 3), "abc");
-  EXPECT_EQ(sim.Wait(10000), 5);
+  EXPECT_EQ(sim.Wait(kPeerBoundMs), 5);
 }
 
 // A throttled line takes no more than it can carry and buffer: a sender
