@@ -21,6 +21,16 @@ void Value(int row, int col, std::string_view text) {
   PutText(row, col, text, ValueAttr());
 }
 
+// A name in a field of `width`: the name in the value colour, the rest of
+// the field blanked in the window's own, so a shorter name never leaves the
+// tail of a longer one behind nor paints cells the name does not use.
+void NameField(int row, int col, std::string_view name, size_t width) {
+  name = name.substr(0, width);
+  Value(row, col, name);
+  PutText(row, col + static_cast<int>(name.size()), std::string(width - name.size(), ' '),
+          RoleAttr(kRoleTransfer));
+}
+
 std::string Number(int64_t n, size_t width = 8) {
   return NumberField(LongToText(n), width);
 }
@@ -146,8 +156,8 @@ void TransferStatusWindow::DrawValues(serial::Transfer& t) {
   const uint32_t block = t.block_size();
   const uint32_t ticks = t.ElapsedTicks();
 
-  Value(5, 28, PadOrCut(t.ProtocolName(), 9));
-  Value(6, 28, PadOrCut(BlockCheckName(t.block_check()), 9));
+  NameField(5, 28, t.ProtocolName(), 9);
+  NameField(6, 28, BlockCheckName(t.block_check()), 9);
   Value(7, 28, PadOrCut(ToUpperText(t.file_name()), 12));
   Value(8, 28, Blank0(size));
   Value(9, 28, Number(block));
