@@ -374,6 +374,38 @@ TEST_F(Accounts, ACreditThatPaysTheBalanceShowsZeroBal) {
   EXPECT_EQ(SlotTexts(record, today_)[0], "3000 T+0 C [P] [3 ]  5000");
 }
 
+// The update's ends without a write: pages left unchanged, and a record
+// that another station changed while the question was open.
+TEST_F(Accounts, AnUnchangedOrMeanwhileChangedRecordIsNotWritten) {
+  PatientRecord r = Patient("Smith", "Ann");
+  r.PatientNumber = kNumber;
+  for (TreatmentLine& line : r.Treatments) line.TreatmentDate.Assign("00/00/00");
+  r.Treatments[0].TreatmentDate.Assign("06/01/96");
+  MakePatients({r});
+  const std::vector<uint8_t> before = StoredRecordBytes();
+  MenuAction = 5;
+  Key(key::kEnter);
+  Key(key::kPgDn);
+  Key(key::kPgDn);
+  Answer('n');  // Update Patient Financial Record?
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_TRUE(Showed("Files not changed.")) << Bottoms();
+  MenuAction = 10;
+  Key(key::kEnter);
+  Keys("d1\r\rq");
+  machine_.on_wait = [] {
+    if (pc::TheScreen().RowText(25).starts_with("Store Changed data?")) {
+      CurrentPatient.AccountsVisitFlag = 'Q';  // as if read before another's store
+    }
+  };
+  Answer('y');
+  Key(key::kEsc);
+  PatientDatabase();
+  EXPECT_TRUE(Showed("The record has been changed in the meantime.")) << Bottoms();
+  EXPECT_EQ(StoredRecordBytes(), before);
+}
+
 // The entry date: a date of fewer than 6 characters keeps the one before,
 // within a visit of the screen; a shorter form is written out in full; a
 // new visit starts from today again.
