@@ -319,11 +319,13 @@ void SerialPort::PumpIn() {
   // wait alone sets the pace of a transfer. The count of bytes waiting costs
   // no such wait, so the device is read only when it holds something (a wait
   // for input polls, and the poll passes the far side's bytes on). A device
-  // that cannot count is read as before.
+  // that cannot count is read as before. Once the far side has hung up, the
+  // device is read whatever the count says: what it wrote before it went may
+  // still be on its way, and only a read takes it.
   int waiting = 0;
   const bool counted = ioctl(fd_, FIONREAD, &waiting) == 0;
-  if (counted && waiting <= 0) return;
-  size_t want = counted ? static_cast<size_t>(waiting) : SIZE_MAX;
+  if (counted && waiting <= 0 && !line_failed_) return;
+  size_t want = counted && waiting > 0 ? static_cast<size_t>(waiting) : SIZE_MAX;
   uint8_t buf[1024];
   while (in_count_ < in_.size() && want > 0) {
     size_t room = std::min(in_.size() - in_count_, want);
